@@ -93,6 +93,25 @@ private:
   std::function<void()> FAction;
 };
 
+// The step of Save and Save As that writes the file: the whole text,
+// whatever the cursor edits. The writer starts from the shown text; a view
+// that shows the header or note being edited in place of the body shows
+// the body while the file is written. The cursor is never moved for a
+// save, so the user goes on typing, with the same selection, in the text
+// he was editing.
+bool SaveWholeText(TZqCustomRichText& editor, const UnicodeString& FileName,
+                   const UnicodeString& FormatName) {
+  TZqRTFEngineBasis& engine = *editor.Memo();
+  TZqRTFDataBlock* shown = engine.HasData() ? engine.DisplayedText() : nullptr;
+  TZqRTFDataBlock* body = shown != nullptr ? engine.Body() : nullptr;
+  const bool showBody = body != nullptr && shown != body;
+  if (showBody) engine.SetDisplayedText(body);
+  TScopeEnd showBack([&] {
+    if (showBody) engine.SetDisplayedText(shown);
+  });
+  return editor.SaveToFile(FileName, false, FormatName);
+}
+
 }  // namespace
 
 UnicodeString TZqCustomRichText::WorkingFormat(bool ForSaving) {
@@ -269,10 +288,9 @@ bool TZqCustomRichText::LoadWithConverter(const UnicodeString& FileName) {
 }
 
 bool TZqCustomRichText::Save(const UnicodeString& InitPath, const UnicodeString& Filter) {
-  SetWorkOnText(zqIsBody);
   const UnicodeString name = LastFileName();
   if (name.empty()) return SaveAs(InitPath, Filter);
-  const bool saved = SaveToFile(name, false, UnicodeString());
+  const bool saved = SaveWholeText(*this, name, UnicodeString());
   if (saved) SetModified(false);
   return saved;
 }
@@ -290,7 +308,6 @@ UnicodeString TZqCustomRichText::ProposedFileName(const UnicodeString& Ext) {
 
 bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeString& Filter) {
   if (SecurityOptions().Contains(zqSecNoSaveDialog)) return false;
-  SetWorkOnText(zqIsBody);
   TSaveDialog dialog(this);
   dialog.Filter = !Filter.empty() ? Filter : GetVCLString(meFilter);
   dialog.Options += TOpenOptions{ofOverwritePrompt, ofNoChangeDir, ofEnableSizing};
@@ -379,7 +396,7 @@ bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeStrin
       F = N + u"-__" + F;
     }
   }
-  const bool saved = SaveToFile(fileName, false, F);
+  const bool saved = SaveWholeText(*this, fileName, F);
   if (saved) {
     SetLastFileName(fileName);
     SetModified(false);

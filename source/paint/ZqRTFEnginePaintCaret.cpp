@@ -125,7 +125,9 @@ bool TZqRTFEnginePaint::GetTextScreenRect(TParagraph* par, int32_t posinpar, int
     if (frameBlock != nullptr) {
       frame = page->FindRTFData(frameBlock);
       if (frame == nullptr) return false;
-      linePage = frameBlock->PageList().Get(0);
+      // A framed block keeps its lines on its own single page, not in
+      // the page list a body has.
+      linePage = frameBlock->GetPages(0);
       if (linePage == nullptr) return false;
       fx = frame->x;
       fy = frame->Y;
@@ -426,7 +428,7 @@ bool TZqRTFEnginePaint::ObjectWindowRect(TZqTextObj* TextObject, int32_t& X, int
   } else if (objBlock != nullptr) {
     // The object lies in the block being edited (a header, a text box):
     // its lines are on the block's own first page, placed by the frame.
-    page = objBlock->PageList().Get(0);
+    page = objBlock->GetPages(0);
     paintPage = CurrentPaintPageNr;
     if (CurrentPaintPageNr >= 0 && CurrentPaintPageNr < PaintPageCount()) {
       POINT off{};
@@ -528,6 +530,33 @@ bool TZqRTFEnginePaint::MoveCursor(int32_t PaintPageNr, int32_t X, int32_t Y,
   cursor->FMoved = false;
   FPagingOff = 0;
   bool belowText = false;
+  if (par == nullptr && validPage) {
+    // No text of the cursor's block lies there: the text of a header,
+    // footer or note shown on the page under the point takes the cursor,
+    // at the character under the point, so that a click on its words
+    // edits them where they stand.
+    TZqRTFDataBlock* frameBlock = nullptr;
+    TParagraph* framePar = nullptr;
+    int32_t framePos = 0;
+    TZqFrameBorder frameBorder;
+    TZqTextObj* frameObject = nullptr;
+    TZqPaintSizerRects frameSizer = zqSizeNone;
+    TObject* frameLink = nullptr;
+    const bool atLineEnd = FXAtLineEnd;
+    const bool belowLines = _FindLineXYBelowText;
+    GetRTFPositionAtXY(PaintPageNr, X, Y, frameBlock, framePar, framePos, frameBorder,
+                       frameObject, frameSizer, frameLink, true,
+                       TZqRTFPositionAtXYModes{zqRTFData_HasPriority});
+    if (framePar != nullptr && framePar->RTFDataBlock() != FDisplayedText) {
+      block = framePar->RTFDataBlock();
+      par = framePar;
+      pos = framePos;
+      border = frameBorder;
+    } else {
+      FXAtLineEnd = atLineEnd;
+      _FindLineXYBelowText = belowLines;
+    }
+  }
   if (par == nullptr && validPage) {
     const TZqRTFEnginePaintPages& pp = _PaintPages[static_cast<size_t>(PaintPageNr)];
     const int32_t topTw = MulDiv(pp.MarginTop, 1440, ScreenPixelsPerInch);

@@ -91,6 +91,9 @@ const TScenario kScenarios[] = {
     {"--drive-new-style", DriveNewStyle},
     {"--drive-undo-image", DriveUndoImage},
     {"--drive-load-undo-page", DriveLoadUndoPage},
+    {"--drive-save-in-note", DriveSaveInNote},
+    {"--drive-note-click", DriveNoteClick},
+    {"--drive-font-box-state", DriveFontBoxState},
 };
 
 // The helper modes, run in child processes on the offscreen platform.
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
                     std::strcmp(argv[1], "--raised-texts") == 0)) {
     return FootnoteHelperMain(argc, argv);
   }
+  if (argc >= 2 && std::strcmp(argv[1], "--caret-places") == 0) return CaretHelperMain(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--replace-places") == 0) {
     return ReplaceHelperMain(argc, argv);
   }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqParagraph.h"
 
 namespace main_window_test {
 
@@ -27,6 +29,12 @@ inline void PumpMainWindow() {
 }
 
 inline std::string TextOf(TZqRichText& editor) { return Utf8Encode(editor.AsString()); }
+
+// A paragraph's own characters ("<none>" for no paragraph).
+inline std::string TextOf(TParagraph* par) {
+  if (par == nullptr) return "<none>";
+  return Utf8Encode(par->WideText().substr(0, static_cast<size_t>(std::max(par->CharCount, 0))));
+}
 
 // A click on a toolbar button, as the mouse gives it.
 inline void ClickButton(TZqSpeedButton& button) {

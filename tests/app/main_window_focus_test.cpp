@@ -34,10 +34,7 @@ namespace main_window_focus_test {
 using main_window_test::MainWindow;
 using main_window_test::PumpMainWindow;
 
-std::string TextOf(TParagraph* par) {
-  if (par == nullptr) return "<none>";
-  return Utf8Encode(par->WideText().substr(0, static_cast<size_t>(std::max(par->CharCount, 0))));
-}
+using main_window_test::TextOf;
 
 class MainWindowFocus : public MainWindow {
 protected:

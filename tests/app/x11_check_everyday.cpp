@@ -21,20 +21,6 @@ namespace x11check {
 
 namespace {
 
-// The file of the test data's app folder copied into the work folder,
-// writable.
-std::string DataCopy(const std::string& name, const std::string& workdir) {
-  const std::string file = workdir + "/" + fs::path(name).filename().string();
-  fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app" / name, file,
-                fs::copy_options::overwrite_existing);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-  return file;
-}
-
-bool Keys(const std::string& keys) { return Run("xdotool key --delay 80 " + keys); }
-
-bool Type(const std::string& text) { return Run("xdotool type --delay 60 " + Quote(text)); }
-
 // Ctrl+S and the saved bytes, once written whole.
 bool SaveByKey(const std::string& file, std::string& saved) {
   const std::string before = ReadAll(file);

@@ -118,4 +118,16 @@ int DriveUndoImage(const std::string& self, const std::string& program,
 int DriveLoadUndoPage(const std::string& self, const std::string& program,
                       const std::string& workdir);
 
+// The caret and the keyboard where the user put them (x11_check_caret.cpp).
+int CaretHelperMain(int argc, char** argv);
+
+int DriveSaveInNote(const std::string& self, const std::string& program,
+                    const std::string& workdir);
+
+int DriveNoteClick(const std::string& self, const std::string& program,
+                   const std::string& workdir);
+
+int DriveFontBoxState(const std::string& self, const std::string& program,
+                      const std::string& workdir);
+
 }  // namespace x11check

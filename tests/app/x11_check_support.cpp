@@ -807,6 +807,18 @@ bool SavedByKey(const std::string& self, const std::string& file, const std::str
   return !lines.empty();
 }
 
+std::string DataCopy(const std::string& name, const std::string& workdir) {
+  const std::string file = workdir + "/" + fs::path(name).filename().string();
+  fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app" / name, file,
+                fs::copy_options::overwrite_existing);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  return file;
+}
+
+bool Keys(const std::string& keys) { return Run("xdotool key --delay 80 " + keys); }
+
+bool Type(const std::string& text) { return Run("xdotool type --delay 60 " + Quote(text)); }
+
 bool InOrder(const std::vector<std::string>& lines, std::initializer_list<std::string> expected,
              const std::string& file) {
   auto it = lines.begin();

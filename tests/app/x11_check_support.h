@@ -375,6 +375,15 @@ QImage FocusStep(const TFocusRun& run, const std::string& workdir, const std::st
 bool SavedByKey(const std::string& self, const std::string& file, const std::string& workdir,
                 std::vector<std::string>& lines);
 
+// The file of the test data's app folder copied into the work folder,
+// writable.
+std::string DataCopy(const std::string& name, const std::string& workdir);
+
+// Keys pressed, and text typed, into whatever holds the keyboard.
+bool Keys(const std::string& keys);
+
+bool Type(const std::string& text);
+
 // The lines follow each other in the paragraphs read back; else says what
 // the paragraphs are.
 bool InOrder(const std::vector<std::string>& lines, std::initializer_list<std::string> expected,

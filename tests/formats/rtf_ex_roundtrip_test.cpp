@@ -322,6 +322,8 @@ TEST_F(ExDocument, NoSectionBreakIsWrittenOrReadInsideANoteHeaderOrTextBox) {
     second->prop.Include(paprNewSection);
     second->prop.Include(paprNewPage);
     second->SectionID = section;
+    // Columns are a section's too: their break would stand in the group.
+    second->ASet(ZqAT_COLUMNS, 2);
   }
   const std::string rtf = SaveEx();
   EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");

@@ -161,8 +161,11 @@ bool TZqRTFWriterEx::WriteParagraphStart(TParagraph* par, TZqParagraphType Parag
   // The paragraph after its drop cap's letters: the columns went before
   // the letters.
   if (FDropCapPart == 2) return TZqRTFWriter::WriteParagraphStart(par, ParagraphType, Style);
-  // Columns belong to paragraphs of the text, not to tables and rows.
-  const bool plain = ParagraphType != zqIsTable && ParagraphType != zqIsTableRow;
+  // Columns belong to paragraphs of the text, not to tables and rows, and
+  // only to the body's: elsewhere their section break would stand inside
+  // the group of a note, a header or a text box.
+  const bool plain =
+      ParagraphType != zqIsTable && ParagraphType != zqIsTableRow && InSectionedText(par);
   // A paragraph that starts a section of its own keeps that section: its
   // column words follow the section's words instead of a section of their
   // own (a reader would take them for a section that only changes columns).

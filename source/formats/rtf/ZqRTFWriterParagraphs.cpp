@@ -139,12 +139,13 @@ bool TZqRTFWriter::WriteElementEnd(TZqRTFDataBlock*) {
 
 // ============================================================== sections
 
-bool TZqRTFWriter::IsSectionBreak(TParagraph* par) const {
-  // The text of a note, a header or footer or a text box is written in a
-  // group of its own, which a break would end: it never starts a section.
+bool TZqRTFWriter::InSectionedText(const TParagraph* par) {
   const TZqRTFDataBlock* block = par->RTFDataBlock();
-  if (block != nullptr && !block->HoldsSections()) return false;
-  return par->prop.Contains(paprNewSection) && par->SectionID != FGlobalSectionID &&
+  return block == nullptr || block->HoldsSections();
+}
+
+bool TZqRTFWriter::IsSectionBreak(TParagraph* par) const {
+  return InSectionedText(par) && par->prop.Contains(paprNewSection) && par->SectionID != FGlobalSectionID &&
          !FOptNoPageInfo && (FStoreOptions & (soNoPageFormatInRTF | soNoSectionFormatInRTF)) == 0;
 }
 

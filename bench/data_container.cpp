@@ -3,10 +3,16 @@
 // in RTF and in the native format, through files on disk as a user's save
 // and open go; and copying the container into another document.
 //
+// RTF is written with the object's bytes in binary and, as with binary
+// turned off, in hexadecimal text. A paste of the container's own copy
+// over the selection that holds it runs in a shown editor.
+//
 // Arguments: the file's size in MiB. Counters: the speed over the file's
 // bytes, and the peak memory the first save or load added (peak_MB, and
 // peak_x_file over the attached file's size).
 #include <benchmark/benchmark.h>
+
+#include <QWidget>
 
 #include <chrono>
 #include <cstdint>
@@ -15,9 +21,11 @@
 #include <memory>
 #include <string>
 
+#include "bench_application.h"
 #include "peak_memory.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqODataContainer.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -135,9 +143,15 @@ void LoadBenchmark(benchmark::State& state, const char16_t* format, const char* 
 }
 
 void BM_SaveAttachedFileRTF(benchmark::State& state) { SaveBenchmark(state, u"RTF", "container.rtf"); }
+void BM_SaveAttachedFileRTFHex(benchmark::State& state) {
+  SaveBenchmark(state, u"RTF-nobinary,", "container-hex.rtf");
+}
 void BM_SaveAttachedFileQVX(benchmark::State& state) { SaveBenchmark(state, u"QVX", "container.qvx"); }
 void BM_LoadAttachedFileRTF(benchmark::State& state) { LoadBenchmark(state, u"RTF", "container.rtf"); }
 void BM_LoadAttachedFileQVX(benchmark::State& state) { LoadBenchmark(state, u"QVX", "container.qvx"); }
+void BM_LoadAttachedFileRTFHex(benchmark::State& state) {
+  LoadBenchmark(state, u"RTF-nobinary,", "container-hex.rtf");
+}
 
 // The container copied into another document (copy and paste between two
 // documents goes this way).
@@ -164,13 +178,65 @@ void BM_CopyAttachedFile(benchmark::State& state) {
   Report(state, fileBytes, peak);
 }
 
+// The selection holding the container copied, then that copy pasted over
+// it again (which changes nothing), in a shown editor. The copy and the
+// selection made again after each paste are not timed.
+void BM_PasteOverAttachedFile(benchmark::State& state) {
+  const int64_t fileBytes = state.range(0) << 20;
+  EnsureBenchApplication("data_container");
+  TZqCustomRtfEdit editor(nullptr);
+  editor.SetBounds(0, 0, 1200, 900);
+  editor.HandleNeeded();
+  editor.Show();
+  editor.Widget()->show();
+  FillDocument(*editor.RTFData(), fileBytes);
+  if (!editor.CheckHasBody()) {
+    state.SkipWithError("no document");
+    return;
+  }
+  editor.ReformatAll(false, false);
+  PumpBenchMessages();
+  editor.SelectAll();
+  editor.CopyToClipboard(false);
+  auto chars = [&editor]() {
+    int64_t n = 0;
+    for (TParagraph* p = editor.RTFData()->Get(zqIsBody, zqraOnAllPages, u"")->FirstPar();
+         p != nullptr; p = p->Next()) {
+      n += p->CharCount + 1;
+    }
+    return n;
+  };
+  const int64_t text = chars();
+  int64_t peak = 0;
+  {
+    editor.SelectAll();
+    const int64_t start = StartPeak();
+    editor.PasteFromClipboard(zqPasteStandard);
+    peak = PeakSince(start);
+  }
+  if (HeldBytes(*editor.RTFData()) != fileBytes || chars() != text) {
+    state.SkipWithError("the paste changed the document");
+  }
+  KeepFreedMemory();
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.SelectAll();
+    state.ResumeTiming();
+    editor.PasteFromClipboard(zqPasteStandard);
+  }
+  Report(state, fileBytes, peak);
+}
+
 void AttachedFileSizes(benchmark::internal::Benchmark* b) {
   b->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 BENCHMARK(BM_SaveAttachedFileRTF)->Apply(AttachedFileSizes);
+BENCHMARK(BM_SaveAttachedFileRTFHex)->Apply(AttachedFileSizes);
 BENCHMARK(BM_SaveAttachedFileQVX)->Apply(AttachedFileSizes);
 BENCHMARK(BM_LoadAttachedFileRTF)->Apply(AttachedFileSizes);
+BENCHMARK(BM_LoadAttachedFileRTFHex)->Apply(AttachedFileSizes);
 BENCHMARK(BM_LoadAttachedFileQVX)->Apply(AttachedFileSizes);
 BENCHMARK(BM_CopyAttachedFile)->Apply(AttachedFileSizes);
+BENCHMARK(BM_PasteOverAttachedFile)->Apply(AttachedFileSizes);
 
 }  // namespace

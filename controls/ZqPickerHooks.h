@@ -6,6 +6,8 @@
 // live with the pickers and the installing in a unit of its own.)
 #pragma once
 
+#include <cstdint>
+
 #include "platform/graphics/colors.h"
 
 class TObject;
@@ -21,6 +23,10 @@ bool SelectColor(TWinControl* Parent, TObject* Sender, TZqCustomRichText* Editor
 // went in.
 bool ShowTableSelect(TWinControl* Parent, TWinControl* Sender, TZqCustomRichText* Editor,
                      bool AllowNested);
+// What the picker does on OK, without the picker: a table of that size
+// into Editor, as one undo step. True when one went in.
+bool InsertPickedTable(TZqCustomRichText* Editor, int32_t Columns, int32_t Rows, bool Borders,
+                       bool AllowNested);
 }  // namespace ZqPickerHooks
 
 void ZqPickerHooksStartup();

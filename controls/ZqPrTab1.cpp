@@ -237,8 +237,12 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
   const POINT p = ZqPopupPosition(Anchor, form->Width(), form->Height());
   form->SetBounds(p.x, p.y, form->Width(), form->Height());
   if (form->ShowModal() != mrOk) return false;
-  const int32_t c = form->col, r = form->row;
-  const bool border = form->ShowBord->isChecked();
+  return ZqInsertPickedTable(editor, form->col, form->row, form->ShowBord->isChecked(), nested);
+}
+
+bool ZqInsertPickedTable(TZqCustomRichText* editor, int32_t c, int32_t r, bool border,
+                         bool nested) {
+  if (editor == nullptr) return false;
   TZqRTFDataCollection* data = editor->RTFData();
   if (data == nullptr) return false;
   const bool undo = editor->EditOptions().Contains(zqActivateUndo);
@@ -295,4 +299,9 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
 bool ZqPickerHooks::ShowTableSelect(TWinControl* Parent, TWinControl* Sender,
                                     TZqCustomRichText* Editor, bool AllowNested) {
   return ZqShowTableSelect(Parent, Sender, Editor, AllowNested);
+}
+
+bool ZqPickerHooks::InsertPickedTable(TZqCustomRichText* Editor, int32_t Columns, int32_t Rows,
+                                      bool Borders, bool AllowNested) {
+  return ZqInsertPickedTable(Editor, Columns, Rows, Borders, AllowNested);
 }

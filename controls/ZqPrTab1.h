@@ -77,3 +77,9 @@ private:
 // in tables). Without an editor nothing happens. True when a table went in.
 bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichText* editor,
                        bool nested);
+// What OK in the picker does: a table of c columns and r rows (with borders
+// when asked) at the editor's cursor as one undo step, a paragraph after it
+// where the text would end in it, and the cursor in its first cell. True
+// when a table went in.
+bool ZqInsertPickedTable(TZqCustomRichText* editor, int32_t c, int32_t r, bool border,
+                         bool nested);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_replay.h"
+#include "fuzz/fuzz_target.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
@@ -21,6 +22,8 @@
 #define ZQ_HAVE_SANITIZER_CALLBACK 1
 #endif
 #endif
+
+extern "C" const char* __lsan_default_suppressions() { return kZqFuzzLeakSuppressions; }
 
 namespace {
 

@@ -28,3 +28,9 @@
   std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", condition, file, line);
   std::abort();
 }
+
+// The font configuration library, which the harnesses of the editor reach,
+// keeps its caches for the life of the process; they are not leaks of an
+// input. The replay program and each libFuzzer program hand these to
+// LeakSanitizer.
+inline constexpr const char* kZqFuzzLeakSuppressions = "leak:libfontconfig.so\n";

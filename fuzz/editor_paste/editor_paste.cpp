@@ -6,6 +6,7 @@
 // a table; every paste goes in at the cursor and must leave a document
 // that saves.
 #include "fuzz/fuzz_target.h"
+#include "fuzz/fuzz_editor.h"
 
 #include <QApplication>
 
@@ -19,24 +20,10 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqRTFSecurity.h"
 
-// The font configuration library keeps its caches for the life of the
-// process; they are not leaks of the paste.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
-QApplication& PasteFuzzApplication() {
-  static int argc = 1;
-  static char name[] = "editor_paste";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) app = new QApplication(argc, argv);
-  return *app;
-}
-
 TZqCustomRtfEdit& PasteFuzzEditor() {
-  PasteFuzzApplication();
+  ZqFuzzEditorApplication();
   static TZqCustomRtfEdit* editor = [] {
     auto* e = new TZqCustomRtfEdit(nullptr);
     e->SetBounds(0, 0, 400, 300);

@@ -22,6 +22,7 @@
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqOImage.h"
+#include "source/model/ZqPackedArray.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
@@ -85,6 +86,21 @@ TCopiedPiece& LastCopiedPiece() {
   return piece;
 }
 
+// A print of a clipboard block of a format: the bytes up to the zeros
+// that only fill it. A paste compares it with the prints of a cut's copy.
+uint64_t PrintOf(UINT format, const uint8_t* data, size_t size) {
+  while (size > 0 && data[size - 1] == 0) --size;
+  if (size == 0) return 0;
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](uint8_t byte) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  };
+  for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(format >> (8 * i)));
+  for (size_t i = 0; i < size; ++i) mix(data[i]);
+  return hash != 0 ? hash : 1;
+}
+
 // The text of a CF_UNICODETEXT block, without carriage returns (the
 // clipboard may give line ends either way).
 UnicodeString PlainTextOf(const uint8_t* data, size_t size) {
@@ -95,6 +111,72 @@ UnicodeString PlainTextOf(const uint8_t* data, size_t size) {
     if (unit != u'\r') text += unit;
   }
   return text;
+}
+
+// The blocks of a text format as far as their zeros at the end, which only
+// fill them.
+size_t UsedSize(const uint8_t* bytes, size_t n) {
+  while (n > 0 && bytes[n - 1] == 0) --n;
+  return n;
+}
+
+uint64_t BlockHash(const uint8_t* bytes, size_t n) { return ZqHashBytes(0xC0B1, bytes, n); }
+
+// The selection as it stands: its place, its characters, their attribute
+// entries and objects, the paragraphs' own attributes and the cells marked.
+// It is read, not written, so an attached file in it costs nothing here.
+uint64_t SelectionFingerprint(const TZqRTFDataCursor& cursor) {
+  int32_t spos = 0, epos = 0;
+  TParagraph* spar = cursor.GetBlockStart(spos);
+  TParagraph* epar = cursor.GetBlockEnd(epos);
+  uint64_t h = ZqHashMix(0x5E1, reinterpret_cast<uintptr_t>(spar));
+  h = ZqHashMix(ZqHashMix(h, static_cast<uint64_t>(spos)), static_cast<uint64_t>(epos));
+  h = ZqHashMix(h, reinterpret_cast<uintptr_t>(epar));
+  for (TParagraph* p = spar; p != nullptr; p = p == epar ? nullptr : p->globalnext()) {
+    h = ZqHashMix(h, reinterpret_cast<uintptr_t>(p));
+    h = ZqHashMix(h, static_cast<uint64_t>(p->CharCount) << 32 | static_cast<uint32_t>(p->BaseStyleNr()));
+    h = ZqHashMix(h, p->prop.Contains(paprCellIsSelected) ? 1 : 0);
+    for (int32_t i = 0; i < p->_AGetZqAT_Count(); ++i) {
+      int32_t code = 0, value = 0;
+      if (p->_AGetZqAT_GetValue(i, code, value)) {
+        h = ZqHashMix(h, static_cast<uint64_t>(static_cast<uint32_t>(code)) << 32 |
+                             static_cast<uint32_t>(value));
+      }
+    }
+    const int32_t from = p == spar ? std::max(spos, 0) : 0;
+    const int32_t to = p == epar ? std::min(epos, p->CharCount) : p->CharCount;
+    for (int32_t i = from; i < to; ++i) {
+      h = ZqHashMix(h, static_cast<uint64_t>(p->CharItem[i]) << 32 | p->CharAttr[static_cast<size_t>(i)]);
+      if (TZqTextObj* obj = p->GetObjectRef(i)) {
+        h = ZqHashMix(h, reinterpret_cast<uintptr_t>(obj));
+        h = ZqHashMix(h, reinterpret_cast<uintptr_t>(obj->ObjRefRaw()));
+        h = ZqHashMix(h, static_cast<uint64_t>(static_cast<uint32_t>(obj->Width())) << 32 |
+                             static_cast<uint32_t>(obj->Height()));
+      }
+    }
+  }
+  return h;
+}
+
+// What the last copy of a selection in this process put on the clipboard
+// and where it came from. The same blocks pasted over the same selection,
+// unchanged since, change nothing: told without writing the selection
+// again in every format.
+struct TCopiedSelection {
+  const TObject* Editor = nullptr;
+  int32_t Tick = 0;
+  uint64_t Selection = 0;
+  struct TBlock {
+    UINT Format = 0;
+    size_t Size = 0;
+    uint64_t Hash = 0;
+  };
+  std::vector<TBlock> Blocks;
+};
+
+TCopiedSelection& LastCopiedSelection() {
+  static TCopiedSelection copied;
+  return copied;
 }
 
 // The clipboard-operation flag of the engine, set for one scope.
@@ -311,9 +393,24 @@ bool TZqCustomRtfEdit::CopyToClipboardEx(bool CompleteText) {
       TZqClipboardFormatSet formats;
       SaveClipboardFormats(CompleteText, formats);
       copied = CopyFormatsToClipboard(*this, formats);
+      FCutPrints.clear();
+      if (copied && FInCutToClipboard) {
+        for (const TZqClipboardFormatData& data : formats) {
+          FCutPrints.push_back(PrintOf(data.Format, data.Bytes.data(), data.Bytes.size()));
+        }
+      }
       TCopiedPiece& piece = LastCopiedPiece();
       piece = {};
+      TCopiedSelection& copiedSelection = LastCopiedSelection();
+      copiedSelection = {};
       if (copied && !CompleteText) {
+        copiedSelection.Editor = this;
+        copiedSelection.Tick = _ModifiedTick;
+        copiedSelection.Selection = SelectionFingerprint(*cursor);
+        for (const TZqClipboardFormatData& data : formats) {
+          const size_t used = UsedSize(data.Bytes.data(), data.Bytes.size());
+          copiedSelection.Blocks.push_back({data.Format, used, BlockHash(data.Bytes.data(), used)});
+        }
         for (const TZqClipboardFormatData& data : formats) {
           if (data.Format == CF_UNICODETEXT)
             piece.Text = PlainTextOf(data.Bytes.data(), data.Bytes.size());
@@ -351,12 +448,18 @@ void TZqCustomRtfEdit::CutToClipboard() {
   // of a table. The text goes only when the copy put it on the clipboard.
   FInCutToClipboard = true;
   try {
-    if (CopyToClipboardEx(false)) ClearSelection(false, false);
+    if (CopyToClipboardEx(false) && ClearSelection(false, false)) {
+      // The deletion's notes belong to this copy: pasted back at once, it
+      // gives back what the cut took, where it took it.
+      FMemo->Cursor()->NoteCutCopy(std::move(FCutPrints));
+    }
   } catch (...) {
     FInCutToClipboard = false;
+    FCutPrints.clear();
     throw;
   }
   FInCutToClipboard = false;
+  FCutPrints.clear();
 }
 
 // ==================================================== primary selection
@@ -588,6 +691,13 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
     }
   }
   FPendingPasteInput.reset();
+  // Only the copy of the cut that left the cursor's notes is put back by
+  // them; the notes hold for this load alone.
+  cursor->SetPastedPrint(PrintOf(Format, bytes, Size));
+  struct TEndPastedPrint {
+    TZqRTFDataCursor* Cursor;
+    ~TEndPastedPrint() { Cursor->SetPastedPrint(0); }
+  } endPastedPrint{cursor};
   const uint32_t htmlOptions = FMemo->FLoadHTMLOptions;
   // A fragment without a body (as web browsers leave it) is all text.
   bool hasBody = true;
@@ -847,18 +957,14 @@ void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {
 bool TZqCustomRtfEdit::HoldsSelectionAsIs(UINT Format, const uint8_t* Data, size_t Size,
                                           TZqPasteTextMode Mode) {
   if (Mode != zqPasteStandard || Data == nullptr || !IsSelected()) return false;
-  TZqClipboardFormatSet formats;
-  if (!SaveClipboardFormats(false, formats)) return false;
-  // The blocks as far as their zeros at the end, which only fill them.
-  auto used = [](const uint8_t* bytes, size_t n) {
-    while (n > 0 && bytes[n - 1] == 0) --n;
-    return n;
-  };
-  const size_t size = used(Data, Size);
-  for (const TZqClipboardFormatData& copy : formats) {
-    if (copy.Format != Format) continue;
-    return size > 0 && used(copy.Bytes.data(), copy.Bytes.size()) == size &&
-           std::memcmp(copy.Bytes.data(), Data, size) == 0;
+  // Only this editor's last copy, with nothing changed here since.
+  const TCopiedSelection& copied = LastCopiedSelection();
+  if (copied.Editor != this || copied.Tick != _ModifiedTick) return false;
+  const size_t size = UsedSize(Data, Size);
+  for (const TCopiedSelection::TBlock& block : copied.Blocks) {
+    if (block.Format != Format) continue;
+    return size > 0 && block.Size == size && block.Hash == BlockHash(Data, size) &&
+           copied.Selection == SelectionFingerprint(*FMemo->Cursor());
   }
   return false;
 }

@@ -179,6 +179,15 @@ bool TZqCustomRtfEdit::SaveChanging() {
 }
 
 void TZqCustomRtfEdit::ChangeApplied() {
+  // The notes of a deletion (and of a cut's copy) serve a paste right
+  // after it: a change that made none of its own ends them. (An undo or
+  // redo that gives back a table as a deletion left it gives back its
+  // notes.)
+  if (FMemo->HasData()) {
+    TZqRTFDataCursor* cursor = FMemo->Cursor();
+    if (cursor->NotesStamp() == FNotesStampSeen) cursor->EndCutNotes();
+    FNotesStampSeen = cursor->NotesStamp();
+  }
   SetModified(true);
   if (OnChange) OnChange(this);
   StartUpdate(22, 0);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -30,50 +32,45 @@ TObject* CharsetObject(int32_t charset) {
   return reinterpret_cast<TObject*>(static_cast<intptr_t>(charset));
 }
 
-int32_t ObjectCharset(const TObject* object) {
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(object));
-}
-
-// The font and character-set pairs of a font list, found or appended; the
-// last lookup is remembered, as records of one font come in runs.
+// The font and character-set pairs of a font list (empty at the start),
+// found or appended; names compare without regard to case. Pairs are
+// looked up by hash, as a document may use thousands of fonts.
 class TFontPairs {
 public:
   explicit TFontPairs(TStrings& list) : FList(list) {}
 
   int32_t FindOrAdd(const UnicodeString& name, int32_t charset) {
-    if (FLast >= 0 && FLastCharset == charset && SameText(FLastName, name)) return FLast;
-    int32_t index = -1;
-    for (int32_t i = 0; i < FList.Count(); ++i) {
-      if (ObjectCharset(FList.Objects(i)) == charset && SameText(FList.Strings(i), name)) {
-        index = i;
-        break;
-      }
+    const UnicodeString key = UpperCase(name);
+    const auto [pair, added] = FPairs.try_emplace({key, charset}, FList.Count());
+    if (added) {
+      FList.AddObject(name, CharsetObject(charset));
+      FNames.try_emplace(key, pair->second);
     }
-    if (index < 0) index = FList.AddObject(name, CharsetObject(charset));
-    FLast = index;
-    FLastName = name;
     FLastCharset = charset;
-    return index;
+    FAny = true;
+    return pair->second;
   }
   int32_t IndexOfName(const UnicodeString& name) const {
-    for (int32_t i = 0; i < FList.Count(); ++i) {
-      if (SameText(FList.Strings(i), name)) return i;
-    }
-    return -1;
+    const auto found = FNames.find(UpperCase(name));
+    return found != FNames.end() ? found->second : -1;
   }
-  int32_t LastCharset() const { return FLast >= 0 ? FLastCharset : kDefaultCharset; }
+  int32_t LastCharset() const { return FAny ? FLastCharset : kDefaultCharset; }
   int32_t Find(const UnicodeString& name, int32_t charset) const {
-    for (int32_t i = 0; i < FList.Count(); ++i) {
-      if (ObjectCharset(FList.Objects(i)) == charset && SameText(FList.Strings(i), name)) return i;
-    }
-    return -1;
+    const auto found = FPairs.find({UpperCase(name), charset});
+    return found != FPairs.end() ? found->second : -1;
   }
 
 private:
+  struct TPairHash {
+    size_t operator()(const std::pair<UnicodeString, int32_t>& pair) const {
+      return std::hash<UnicodeString>()(pair.first) ^ (static_cast<size_t>(pair.second) * 0x9E3779B1u);
+    }
+  };
   TStrings& FList;
-  int32_t FLast = -1;
-  UnicodeString FLastName;
+  std::unordered_map<std::pair<UnicodeString, int32_t>, int32_t, TPairHash> FPairs;
+  std::unordered_map<UnicodeString, int32_t> FNames;
   int32_t FLastCharset = kDefaultCharset;
+  bool FAny = false;
 };
 
 }  // namespace
@@ -96,6 +93,13 @@ void TZqFontCharsetUse::AddStore(TZqTextStyle& store) {
 
 void TZqFontCharsetUse::AddEntries(const TParagraph& par) {
   FEntriesGathered = true;
+  // An empty paragraph or cell keeps the attributes its text will have:
+  // the writer states them, and their font must be in the table.
+  if (par.CharCount == 0 && par.LoadedCharAttr() != 0) {
+    const uint32_t loaded = par.LoadedCharAttr() & ZqCharAttrIndexMask;
+    if (loaded >= FEntries.size()) FEntries.resize(loaded + 1, false);
+    FEntries[loaded] = true;
+  }
   for (int32_t i = 0; i < par.CharCount && static_cast<size_t>(i) < par.CharAttr.size(); ++i) {
     const uint32_t index = par.CharAttr[static_cast<size_t>(i)] & ZqCharAttrIndexMask;
     if (index >= FEntries.size()) FEntries.resize(index + 1, false);

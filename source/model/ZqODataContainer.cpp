@@ -351,27 +351,10 @@ void TZqODataContainer::Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTex
 
 bool TZqODataContainer::ReadRTFData(TZqCustomTextReader* Reader, TZqReadPictData* ReadPicData) {
   if (ReadPicData != nullptr && ReadPicData->zqextradata) {
-    // Two hex digits a byte; anything else is skipped.
-    const TMemoryStream& hex = *ReadPicData->zqextradata;
-    TMemoryStream bytes;
-    int hi = -1;
-    for (int64_t i = 0; i < hex.Size(); ++i) {
-      const uint8_t c = hex.Memory()[i];
-      int v = -1;
-      if (c >= '0' && c <= '9') v = c - '0';
-      if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      if (v < 0) continue;
-      if (hi < 0) {
-        hi = v;
-      } else {
-        const uint8_t b = static_cast<uint8_t>(hi << 4 | v);
-        bytes.WriteBuffer(&b, 1);
-        hi = -1;
-      }
-    }
-    bytes.SetPosition(0);
-    LoadOLEBinary(bytes);
+    // The files behind the picture, as the reader decoded them.
+    TMemoryStream& files = *ReadPicData->zqextradata;
+    files.SetPosition(0);
+    LoadOLEBinary(files);
   }
   return TZqOCustomImage::ReadRTFData(Reader, ReadPicData);
 }

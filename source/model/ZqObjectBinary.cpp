@@ -248,6 +248,37 @@ void WriteHexWord(TStream& s, uint32_t v) {
   WriteText(s, t);
 }
 
+// Native OLE stream blocks from bytes in memory into the object's streams,
+// each file copied once; size answers the bytes the blocks took.
+bool LoadOLEBlocks(TZqObject& obj, const uint8_t* data, int64_t& size) {
+  obj.ClearOLEStreams();
+  int64_t end = 0;
+  bool read = false;
+  while (size - end > 52) {
+    const uint8_t* head = data + end;
+    if (Get32(head) != ZqOLEBlockMagic) break;
+    const int64_t len = Get32(head + 36);
+    if (len > size - end - 52) break;
+    char name[32] = {};
+    std::memcpy(name, head + 4, 31);
+    auto ds = std::make_unique<TZqObjectDataStream>();
+    ds->val_a = Get32(head + 40);
+    ds->val_b = Get32(head + 44);
+    ds->val_c = Get32(head + 48);
+    if (len > 0) {
+      ds->SetSize(len);
+      std::memcpy(ds->Memory(), head + 52, static_cast<size_t>(len));
+    }
+    ds->SetPosition(0);
+    std::unique_ptr<TMemoryStream> owned(ds.release());
+    obj.AddOLEStream(AnsiString(name), owned);
+    end += 52 + len;
+    read = true;
+  }
+  size = end;
+  return read;
+}
+
 }  // namespace
 
 // ============================================================ properties
@@ -287,10 +318,9 @@ bool TZqObject::ReadProperties(TStream& Stream) {
   for (const TRawValue& value : raw) {
     if (value.name != kDataStreams) continue;
     try {
-      TMemoryStream blocks;
-      if (value.size > 0) blocks.WriteBuffer(p + value.at, static_cast<int64_t>(value.size));
-      blocks.SetPosition(0);
-      LoadOLEBinary(blocks);
+      // Taken from the block where it lies: the files are copied once.
+      int64_t size = static_cast<int64_t>(value.size);
+      LoadOLEBlocks(*this, p + value.at, size);
     } catch (...) {
       // Files that cannot be held are skipped like a bad value.
     }
@@ -635,35 +665,19 @@ void TZqObject::SaveOLEBinaryToStream(TStream& outs) {
 }
 
 bool TZqObject::LoadOLEBinary(TStream& stream) {
-  ClearOLEStreams();
   const int64_t start = stream.Position();
-  int64_t end = start;
-  bool read = false;
-  const int64_t size = stream.Size();
-  while (size - end > 52) {
-    stream.SetPosition(end);
-    uint8_t head[52];
-    if (!ReadExact(stream, head, 52)) break;
-    if (Get32(head) != ZqOLEBlockMagic) break;
-    const int64_t len = Get32(head + 36);
-    if (len > size - end - 52) break;
-    char name[32] = {};
-    std::memcpy(name, head + 4, 31);
-    auto ds = std::make_unique<TZqObjectDataStream>();
-    ds->val_a = Get32(head + 40);
-    ds->val_b = Get32(head + 44);
-    ds->val_c = Get32(head + 48);
-    if (len > 0) {
-      ds->SetSize(len);
-      if (!ReadExact(stream, ds->Memory(), len)) break;
-    }
-    ds->SetPosition(0);
-    std::unique_ptr<TMemoryStream> owned(ds.release());
-    AddOLEStream(AnsiString(name), owned);
-    end += 52 + len;
-    read = true;
+  // Blocks in memory are read where they lie; others are read in first.
+  TMemoryStream copy;
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (memory == nullptr) {
+    const int64_t rest = stream.Size() - start;
+    if (rest > 0) copy.CopyFrom(stream, rest);
+    memory = &copy;
   }
-  stream.SetPosition(read ? end : start);
+  const int64_t at = memory == &copy ? 0 : start;
+  int64_t size = std::max<int64_t>(memory->Size() - at, 0);
+  const bool read = LoadOLEBlocks(*this, memory->Memory() + at, size);
+  stream.SetPosition(start + (read ? size : 0));
   return read;
 }
 

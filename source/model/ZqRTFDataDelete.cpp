@@ -481,8 +481,8 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
   (void)IfTableEmpty;
   TZqRTFDataBlock* block = FCursorRTFData;
   if (block == nullptr) return false;
-  FClearedParList.clear();
-  FCellCutAtStart = nullptr;
+  EndCutNotes();
+  ++FNotesStamp;
   SectionIsProtected = false;
   int32_t spos;
   int32_t epos;
@@ -562,13 +562,29 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
 }
 
 void TZqRTFDataCursor::NoteClearedCells(const std::vector<TParagraph*>& Cells,
-                                        TParagraph* CutAtStart) {
+                                        TParagraph* CutAtStart,
+                                        const std::vector<uint64_t>& CutPrints) {
   // A set: a table given back may bring many cells.
   std::unordered_set<const TParagraph*> noted(FClearedParList.begin(), FClearedParList.end());
   for (TParagraph* cell : Cells) {
     if (noted.insert(cell).second) FClearedParList.push_back(cell);
   }
   if (CutAtStart != nullptr) FCellCutAtStart = CutAtStart;
+  if (!CutPrints.empty()) FCutPrints = CutPrints;
+  ++FNotesStamp;
+}
+
+void TZqRTFDataCursor::EndCutNotes() {
+  FClearedParList.clear();
+  FCellCutAtStart = nullptr;
+  FRowsCutAfter = nullptr;
+  FTableCutAfter = nullptr;
+  FCutPrints.clear();
+}
+
+void TZqRTFDataCursor::SetPastedPrint(uint64_t Print) {
+  FPastesCutBack = Print != 0 && std::find(FCutPrints.begin(), FCutPrints.end(), Print) !=
+                                     FCutPrints.end();
 }
 
 bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
@@ -723,11 +739,15 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
       active_paragraph = table->PrevPar() != nullptr ? table->PrevPar() : table->NextPar();
       active_posinpar = 0;
     }
+    // The caret stays in front of the paragraph the table followed; a
+    // paste of the cut puts the table back after it.
+    FTableCutAfter = table->PrevPar();
     record(table, zquInsertPar);
     RemoveParagraph(table);
     if (active_paragraph == nullptr) active_paragraph = block->FirstPar();
     result = true;
   } else {
+    TParagraph* lastBefore = table->RowLast();
     TParagraph* row = table->ChildPar();
     while (row != nullptr) {
       TParagraph* next = row->NextPar();
@@ -743,6 +763,10 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
       }
       row = next;
     }
+    // Rows taken at the end leave the caret in the row before them; a
+    // paste of the cut puts them back after that row.
+    TParagraph* lastRow = table->RowLast();
+    if (result && lastRow != nullptr && lastRow != lastBefore) FRowsCutAfter = lastRow;
   }
   bool first = true;
   for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {

@@ -399,6 +399,7 @@ void TQuorvexUndoObject::RecordClearedCells(TParagraph* par) {
     }
     if (p == cutAtStart) FCellCutAtStart = place;
   }
+  if (!FClearedCells.empty() || FCellCutAtStart >= 0) FCutPrints = cursor->CutPrints();
 }
 
 void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
@@ -415,7 +416,7 @@ void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
     }
     if (place == FCellCutAtStart) cutAtStart = p;
   }
-  cursor->NoteClearedCells(cells, cutAtStart);
+  cursor->NoteClearedCells(cells, cutAtStart, FCutPrints);
 }
 
 void TQuorvexUndoObject::RemoveParagraph(TParagraph* par, TZqRTFDataBlock* block) {

@@ -365,6 +365,73 @@ TEST_F(EditorClipboard, TheSelectionsOwnCopyPastedOverItChangesNothing) {
   b.SetEditOptions(b.EditOptions() - TZqEditOptions{zqActivateUndo});
 }
 
+// That the paste changes nothing is told from what the copy noted: the
+// selection is not written again (a picture in it is not saved once more).
+// A selection changed since, though past this editor (as another view of
+// the document changes it), and other bytes of the same length on the
+// clipboard are pasted.
+TEST_F(EditorClipboard, TheOwnCopyIsToldWithoutWritingTheSelectionAgain) {
+  b.SetEditOptions(b.EditOptions() + TZqEditOptions{zqActivateUndo});
+  std::string hex;
+  for (const unsigned char c : ClipPng(4, 4)) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const std::string document =
+      Paragraphs({"one {\\pict\\pngblip\\picw4\\pich4\\picwgoal60\\pichgoal60 " + hex +
+                  "} two three"});
+  int saves = 0;
+  b.AfterImageSaving = [&saves](TZqRTFDataCollectionBase*, TZqCustomTextWriter*, TZqTextObj*) {
+    ++saves;
+  };
+  enum Change { kNone, kTextPastTheEditor, kOtherBytesAlike };
+  const struct {
+    const char* name;
+    Change change;
+  } cases[] = {
+      {"as copied", kNone},
+      {"text changed past the editor", kTextPastTheEditor},
+      {"other bytes of the same length", kOtherBytesAlike},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(b, document);
+    ASSERT_EQ(b.Memo()->Body()->FirstPar()->CharCount, 15);
+    b.SetSelPosLen(0, 9, false);
+    saves = 0;
+    b.CopyToClipboard(false);
+    EXPECT_GT(saves, 0) << "the copy writes the picture";
+    if (c.change == kTextPastTheEditor) {
+      TParagraph* par = b.Memo()->Body()->FirstPar();
+      const uint32_t attr = par->CharAttr[0];
+      par->DeleteChars(1, 1);
+      par->Insert(1, u"N", attr);
+      ASSERT_EQ(Text(b).substr(0, 2), "oN");
+    } else if (c.change == kOtherBytesAlike) {
+      std::string qvx =
+          QGuiApplication::clipboard()->mimeData()->data("application/x-zq-qvx").toStdString();
+      // The text, where the paragraph's tag ends.
+      const size_t one = qvx.find(">one ");
+      ASSERT_NE(one, std::string::npos) << qvx;
+      qvx.replace(one + 1, 3, "ONE");
+      ClipOffer({{"application/x-zq-qvx", qvx}});
+    }
+    b.SetSelPosLen(0, 9, false);
+    b.SetModified(false);
+    saves = 0;
+    b.PasteFromClipboard(zqPasteStandard);
+    EXPECT_EQ(saves, 0) << "nothing written to decide";
+    EXPECT_EQ(b.Modified(), c.change != kNone);
+    EXPECT_EQ(b.CanUndo(), c.change != kNone);
+    EXPECT_EQ(Text(b).substr(0, 3), c.change == kOtherBytesAlike ? "ONE" : "one");
+    EXPECT_EQ(b.Memo()->Body()->FirstPar()->CharCount, 15) << ClipDump(b);
+    b.RTFData()->UndoClear();
+  }
+  b.AfterImageSaving = nullptr;
+  b.SetEditOptions(b.EditOptions() - TZqEditOptions{zqActivateUndo});
+}
+
 TEST_F(EditorClipboard, HtmlOrRtfIsChosenByTheOption) {
   const std::string html = "<html><body><p>from html</p></body></html>";
   const std::string rtf = "{\\rtf1 from rtf}";

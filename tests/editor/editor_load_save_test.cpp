@@ -322,6 +322,39 @@ TEST_F(EditorLoadSave, SavedRtfQvxAndTextReopenEqual) {
   EXPECT_EQ(ReadFile((dir / "third.txt").string()), ReadFile((dir / "again.txt").string()));
 }
 
+// A line left empty in another font keeps it through a save: the file
+// opened again gives the text typed there that font, and saves it so.
+TEST_F(EditorLoadSave, TextTypedOnAnEmptyLineOfASavedFileComesInItsFont) {
+  Load(editor,
+       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard\\f1\\fs40\\par"
+       "\\pard\\f0 Text\\par}");
+  ASSERT_TRUE(editor.SaveToFile(File("empty.rtf"), false, u""));
+  TLoggedEditor again;
+  again.ShowAndSettle(600, 400);
+  ASSERT_TRUE(again.LoadFromFile(File("empty.rtf"), true, u""));
+  TParagraph* first = again.Memo()->Body()->FirstPar();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->CharCount, 0);
+  again.SetSelPosLen(0, 0, false);
+  for (char16_t key : std::u16string(u"typed")) again.KeyPress(key);
+  ASSERT_EQ(S(first->WideText()), "typed");
+  TZqRTFProps* props = again.RTFData()->RTFProps();
+  for (int32_t i = 0; i < first->CharCount; ++i) {
+    TZqCharAttr ca;
+    props->Attributes()->GetCharAttr(first->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
+    ASSERT_TRUE(ca.Has(ZqAT_CharFont)) << i;
+    EXPECT_EQ(S(props->GetFontName(ca.Value(ZqAT_CharFont))), "Courier New") << i;
+    EXPECT_EQ(ca.Value(ZqAT_CharFontSize), 2000) << i;
+  }
+  ASSERT_TRUE(again.SaveToFile(File("typed.rtf"), false, u""));
+  const std::string rtf = ReadFile((dir / "typed.rtf").string());
+  const size_t entry = rtf.find(" Courier New;}");
+  ASSERT_NE(entry, std::string::npos) << rtf;
+  const size_t number = rtf.rfind("{\\f", entry) + 3;
+  const std::string f = "\\f" + rtf.substr(number, rtf.find('\\', number) - number);
+  EXPECT_NE(rtf.find(f + "\\fs40 typed"), std::string::npos) << f << "\n" << rtf;
+}
+
 // Plain text files are UTF-8 without a mark unless the format names an
 // encoding; they open again as they were written.
 TEST_F(EditorLoadSave, PlainTextFilesAreUtf8UnlessAnEncodingIsAsked) {

@@ -107,8 +107,10 @@ TEST_P(DataContainerRoundTrip, KeepsAFileOfSeventeenMegabytesThroughSaveLoadAndC
            std::memcmp(s->Memory() + ZqDataElementHeaderSize, payload.data(), kSize) == 0;
   };
   const std::string saved = Save(GetParam());
-  // The file is written once, as bytes: nothing near two bytes a byte.
-  EXPECT_LT(saved.size(), kSize * 3 / 2);
+  // The file is written once, as bytes: nothing near two bytes a byte
+  // (in hexadecimal text, two and the line ends).
+  const bool hex = UnicodeString(GetParam()).find(u"nobinary") != UnicodeString::npos;
+  EXPECT_LT(saved.size(), hex ? kSize * 5 / 2 : kSize * 3 / 2);
   ASSERT_TRUE(Load(saved, GetParam()));
   const std::vector<TZqTextObj*> objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
@@ -152,9 +154,13 @@ TEST_F(DataContainerRtf, WritesTheFilesOfAContainerWithAPictureOnce) {
   EXPECT_NE(rtf.find("\\pngblip"), std::string::npos) << "the picture is still there for others";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DataContainerRoundTrip, ::testing::Values(u"RTF", u"QVX"),
+// RTF with binary data turned off carries the object in hexadecimal text.
+INSTANTIATE_TEST_SUITE_P(Formats, DataContainerRoundTrip,
+                         ::testing::Values(u"RTF", u"RTF-nobinary,", u"QVX"),
                          [](const ::testing::TestParamInfo<const char16_t*>& info) {
-                           return Utf8Encode(info.param);
+                           std::string name = Utf8Encode(info.param);
+                           return name.substr(0, name.find('-')) +
+                                  (name.find("nobinary") != std::string::npos ? "Hex" : "");
                          });
 
 }  // namespace

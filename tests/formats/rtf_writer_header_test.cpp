@@ -266,3 +266,114 @@ TEST_F(RtfWriterHeader, SavedThroughTheRegistryByFormatName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The font of the text an empty line or cell will hold after a reload.
+UnicodeString EmptyLineFont(TZqRTFDataCollectionBase& doc, TParagraph* par) {
+  TZqCharAttr ca;
+  doc.RTFProps()->Attributes()->GetCharAttr(par->LoadedCharAttr() & 0xFFFFFF, ca);
+  return ca.Has(ZqAT_CharFont) ? doc.RTFProps()->GetFontName(ca.Value(ZqAT_CharFont)) : u"";
+}
+
+// The first paragraph without characters (a cell's too).
+TParagraph* FirstEmpty(TZqRTFDataBlock* body) {
+  for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->globalnext()) {
+    if (p->ParagraphType() == zqIsSTDPar && p->CharCount == 0) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// An empty line or cell keeps the font its text will have, though no
+// character uses it yet: the table names it and the line selects it, so
+// that the file read again has it there.
+TEST_F(RtfWriterHeader, AnEmptyLineKeepsItsOwnFont) {
+  const struct {
+    const char* name;
+    const char* rtf;
+  } cases[] = {
+      {"paragraph",
+       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard\\f1\\fs40\\par\\pard\\f0 Text\\par}"},
+      {"cell",
+       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\trowd\\cellx2000\\cellx4000"
+       "\\pard\\intbl\\f1\\fs40\\cell\\pard\\intbl\\f0 B\\cell\\row\\pard\\f0 Text\\par}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load(c.rtf, u"RTF"));
+    ASSERT_NE(FirstEmpty(Body()), nullptr);
+    ASSERT_EQ(EmptyLineFont(doc, FirstEmpty(Body())), u"Courier New");
+    const std::string saved = Save(u"RTF");
+    const size_t entry = saved.find(" Courier New;}");
+    ASSERT_NE(entry, std::string::npos) << saved;
+    const size_t number = saved.rfind("{\\f", entry) + 3;
+    const std::string f = "\\f" + saved.substr(number, saved.find('\\', number) - number);
+    EXPECT_NE(BodyOf(saved).find(f + "\\fs40"), std::string::npos) << f << "\n" << saved;
+    EXPECT_EQ(rtf_roundtrip::StructureProblems(saved), "");
+    ASSERT_TRUE(Load(saved, u"RTF"));
+    ASSERT_NE(FirstEmpty(Body()), nullptr);
+    EXPECT_EQ(EmptyLineFont(doc, FirstEmpty(Body())), u"Courier New");
+    // And once more: what was read is written alike.
+    EXPECT_EQ(Save(u"RTF"), saved);
+  }
+}
+
+// Keeps the font table and its lookup as the writer prepared them.
+class FontLookupWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::TZqRTFWriter;
+  using TZqRTFWriter::FFontKeyCompares;
+  using TZqRTFWriter::MergeAlikeFonts;
+};
+
+// Fonts are found as the table writes them, wherever they are asked for:
+// a style's font with the system's charset finds the entry that text of
+// the same font with the file's charset made, which is one entry written.
+TEST_F(RtfWriterHeader, AStylesFontFindsTheEntryAlikeTextMade) {
+  const int32_t courier = props.AddFontName(u"Courier New");
+  Par(u"plain", Attr({{ZqAT_CharFont, courier}, {ZqAT_CharCharset, 0}}));
+  TZqTextStyle* style = props.ParStyles()->AddStyle(u"Code", ZqStyleUsedByAll);
+  style->ASet(ZqAT_CharFont, courier);
+  Par(u"styled")->ASetBaseStyle(props.ParStyles()->GetID(u"Code"));
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(CountOf(rtf, "Courier New;}"), 1u) << rtf;
+  const size_t entry = rtf.find("Courier New;}");
+  const size_t number = rtf.rfind("{\\f", entry) + 3;
+  const std::string f = "\\f" + rtf.substr(number, rtf.find('\\', number) - number);
+  const size_t code = rtf.find(" Code;}");
+  ASSERT_NE(code, std::string::npos) << rtf;
+  const std::string sheetEntry = rtf.substr(rtf.rfind("{\\s", code), code - rtf.rfind("{\\s", code));
+  EXPECT_NE(sheetEntry.find(f + "\\"), std::string::npos) << f << " in " << sheetEntry;
+}
+
+// Merging alike entries and looking them up compares each entry with a
+// few others, not with every entry kept: 10,000 fonts, each twice (in
+// other case and charsets written alike), cost a small multiple of their
+// number in comparisons.
+TEST_F(RtfWriterHeader, AlikeFontsMergeInOnePassOverTenThousand) {
+  FontLookupWriter writer(&doc);
+  constexpr int32_t kFonts = 10000;
+  auto charsetObject = [](int32_t charset) {
+    return reinterpret_cast<TObject*>(static_cast<intptr_t>(charset));
+  };
+  auto nameOf = [](int32_t i, bool upper) {
+    return UnicodeString(upper ? u"FONT " : u"Font ") + IntToStr(i);
+  };
+  for (int32_t i = 0; i < kFonts; ++i) writer.FontList->AddObject(nameOf(i, false), charsetObject(0));
+  for (int32_t i = 0; i < kFonts; ++i) writer.FontList->AddObject(nameOf(i, true), charsetObject(1));
+  writer.FontCharAttrMap = {0, kFonts + 7, 2 * kFonts - 1, -1};
+  writer.FFontKeyCompares = 0;
+  writer.MergeAlikeFonts();
+  EXPECT_EQ(writer.FontList->Count(), kFonts);
+  EXPECT_EQ(writer.FontCharAttrMap, (std::vector<int32_t>{0, 7, kFonts - 1, -1}));
+  EXPECT_LE(writer.FFontKeyCompares, 4 * kFonts) << "comparisons while merging";
+  writer.FFontKeyCompares = 0;
+  for (int32_t i = 0; i < kFonts; ++i) {
+    ASSERT_EQ(writer.FontPosition(nameOf(i, i % 2 == 0), 1 - i % 2), i);
+  }
+  EXPECT_EQ(writer.FontPosition(u"No such font", 0), -1);
+  EXPECT_EQ(writer.FindFontIndex(u"No such font", 0), 0);
+  EXPECT_LE(writer.FFontKeyCompares, 2 * kFonts) << "comparisons while looking up";
+}

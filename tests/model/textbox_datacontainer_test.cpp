@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -227,7 +229,8 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
     EXPECT_EQ(number, 1);
     EXPECT_EQ(attach.data.substr(116, params.size()), params);
   }
-  // The files travel in a private RTF destination and read back.
+  // The files travel in a private RTF destination in hexadecimal text,
+  // which the reader decodes, and read back.
   const std::string rtf =
       Capture([&](CaptureWriter& w) { data.WriteRTFData(&w, nullptr, u"", false); });
   const size_t start = rtf.find("{\\*\\zqextradata{");
@@ -237,7 +240,20 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
   pict.Clear();
   pict.zqextradata = std::make_unique<TMemoryStream>();
   const std::string hex = rtf.substr(start + 16, end - start - 16);
-  pict.zqextradata->WriteBuffer(hex.data(), static_cast<int64_t>(hex.size()));
+  std::string decoded;
+  int high = -1;
+  for (const char c : hex) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
+    const int v = std::stoi(std::string(1, c), nullptr, 16);
+    if (high < 0) {
+      high = v;
+    } else {
+      decoded += static_cast<char>(high << 4 | v);
+      high = -1;
+    }
+  }
+  EXPECT_EQ(high, -1) << "whole bytes";
+  pict.zqextradata->WriteBuffer(decoded.data(), static_cast<int64_t>(decoded.size()));
   pict.pType = zqreadPictPNG;
   const std::vector<uint8_t> pngBytes = embedded_test::PngBytes(4, 4);
   pict.pData->WriteBuffer(pngBytes.data(), static_cast<int64_t>(pngBytes.size()));

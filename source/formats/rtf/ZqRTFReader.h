@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "source/formats/rtf/ZqRTFReaderTables.h"
@@ -360,6 +361,19 @@ public:
   int32_t FChftnPos = -1;
   // Pictures and shapes.
   std::unique_ptr<TZqReadPictData> FPicture;
+  // Hexadecimal data is decoded as it is read, so that only its bytes are
+  // held: pairs of digits make a byte, blanks and line ends are passed
+  // over. In a picture or object a character that is no digit ends the
+  // data (an odd digit before it is dropped); in the files behind a
+  // picture it is passed over. Bytes beyond the limit are not kept.
+  struct THexData {
+    int32_t High = -1;  // a first digit waiting for its second
+    bool Ended = false;
+    bool EndAtOther = true;
+    int64_t Most = 0;
+  };
+  THexData FPictureHex, FExtraHex;
+  void DecodeHex(THexData& state, TMemoryStream& out, std::string_view text);
   UnicodeString FPictureName, FPictureSource;
   bool FLastPictWasUnknown = false;
   bool FIgnoreNextPict = false;
@@ -436,6 +450,11 @@ protected:
   void StartPicture(bool own);
   // \bin data of a picture; false outside a picture.
   bool ReadPictureBinary(int32_t count);
+  // Hexadecimal data of a picture, an object or its files, from c on to
+  // the next brace or backslash, decoded into the destination's stream.
+  void ReadHexData(int32_t c);
+  // Whether c (a byte of the input) goes to a picture's or object's data.
+  bool TakesHexData() const;
   void ReadPictureWord(int32_t ActionID, int32_t Value);
   bool ReadShapeWord(int32_t ActionID, int32_t Value);
   void EndPicture();
@@ -569,6 +588,10 @@ protected:
   // Sections this parse writes into (the current one and those it makes),
   // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
+  // The sections a section break of this parse started: their headers and
+  // footers are part of the text read, also where a load takes only the
+  // text (a paste of a section break brings the section's own).
+  std::vector<int32_t> FStartedSections;
   // The header and footer blocks this parse made, in the order read.
   std::vector<TZqRTFDataBlock*> FReadTextBlocks;
 

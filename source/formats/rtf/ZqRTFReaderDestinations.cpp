@@ -9,6 +9,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/rtf/ZqRTFReader.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -361,6 +362,9 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
         case 78:
           if (!FPicture || !FPicture->pReading) return rdsSkip;
           FPicture->zqextradata = std::make_unique<TMemoryStream>();
+          FExtraHex = THexData{};
+          FExtraHex.EndAtOther = false;
+          FExtraHex.Most = ZqMaxObjectDataBytes;
           return rdszqextradata;
         case 79:
           return rdszqobjdata;
@@ -714,18 +718,9 @@ bool TZqRTFReader::DocumentChar(int32_t c, bool eightBit) {
       }
       return true;
     case rdsPicture:
-      // Hexadecimal data: every byte above the blank.
-      if (FPicture && FPicture->pReading && !FPicture->HasBinData && eightBit && c > 32 &&
-          c < 256) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        FPicture->pData->Write(&b, 1);
-      }
-      return true;
     case rdszqextradata:
-      if (FPicture && FPicture->zqextradata && c >= 0 && c < 256) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        FPicture->zqextradata->Write(&b, 1);
-      }
+      // Hexadecimal data (an escape's byte counts as read).
+      if (eightBit && TakesHexData()) ReadHexData(c);
       return true;
     case rdsZqBinDataHex:
       if (c > 32 && c < 256) FZqBinData.push_back(static_cast<char>(c));

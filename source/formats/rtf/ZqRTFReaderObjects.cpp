@@ -20,6 +20,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqTextObj.h"
@@ -238,6 +239,8 @@ void TZqRTFReader::StartPicture(bool own) {
   FPicture->pScaleWidth = FPicture->pScaleHeight = 100;
   FPicture->HasBinData = false;
   FPicture->pType = own ? zqreadQuorvex : zqreadPictUndefined;
+  FPictureHex = THexData{};
+  FPictureHex.Most = own ? kMaxObjectFormBytes : kMaxPictureBytes;
   if (own) {
     FPicture->pData->SetCapacity(200000);
     FPictureName.clear();
@@ -380,14 +383,74 @@ bool TZqRTFReader::ReadPictureBinary(int32_t count) {
   return true;
 }
 
+bool TZqRTFReader::TakesHexData() const {
+  switch (FStack->FDestination) {
+    case rdsPicture:
+      return FPicture && FPicture->pReading && !FPicture->HasBinData;
+    case rdszqextradata:
+      return FPicture && FPicture->zqextradata;
+    default:
+      return false;
+  }
+}
+
+void TZqRTFReader::DecodeHex(THexData& state, TMemoryStream& out, std::string_view text) {
+  // Bytes go out in blocks: the stream grows seldom, and never holds the
+  // text itself.
+  uint8_t block[4096];
+  size_t n = 0;
+  for (const char ch : text) {
+    if (state.Ended) break;
+    const auto c = static_cast<uint8_t>(ch);
+    if (c <= 32) continue;
+    if (!ZqHexIsDigit[c]) {
+      if (state.EndAtOther) {
+        state.Ended = true;
+        state.High = -1;
+      }
+      continue;
+    }
+    if (state.High < 0) {
+      state.High = ZqHexValue[c];
+      continue;
+    }
+    if (out.Size() + static_cast<int64_t>(n) >= state.Most) {
+      // Bounded as binary data is: what lies beyond is not kept.
+      state.Ended = true;
+      break;
+    }
+    block[n++] = static_cast<uint8_t>(state.High << 4 | ZqHexValue[c]);
+    state.High = -1;
+    if (n == sizeof block) {
+      out.WriteBuffer(block, static_cast<int64_t>(n));
+      n = 0;
+    }
+  }
+  if (n > 0) out.WriteBuffer(block, static_cast<int64_t>(n));
+}
+
+void TZqRTFReader::ReadHexData(int32_t c) {
+  const bool picture = FStack->FDestination == rdsPicture;
+  THexData& state = picture ? FPictureHex : FExtraHex;
+  TMemoryStream& out = picture ? *FPicture->pData : *FPicture->zqextradata;
+  if (c >= 0 && c < 256) {
+    const char one = static_cast<char>(c);
+    DecodeHex(state, out, std::string_view(&one, 1));
+  }
+  // The digits at hand up to the next group or control word, at once.
+  if (FOptUnicode) return;
+  const std::string_view bytes = AvailableBytes();
+  size_t n = 0;
+  while (n < bytes.size() && bytes[n] != '\\' && bytes[n] != '{' && bytes[n] != '}') ++n;
+  if (n == 0) return;
+  DecodeHex(state, out, bytes.substr(0, n));
+  SkipAvailable(n);
+}
+
 void TZqRTFReader::EndPicture() {
   if (!FPicture || !FPicture->pReading) return;
   TZqReadPictData& p = *FPicture;
-  if (!p.HasBinData && p.pData && p.pData->Size() > 0) {
-    // Hexadecimal text to bytes; an odd digit at the end or a character
-    // that is not a digit ends the data there.
-    HexDecodeStream(*p.pData);
-  }
+  // Hexadecimal data came decoded (see ReadHexData).
   if (p.pData) p.pData->SetPosition(0);
   bool made = false;
   TZqObject* obj = nullptr;

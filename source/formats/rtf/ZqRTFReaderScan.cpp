@@ -112,9 +112,9 @@ bool TZqRTFReader::ScanStep() {
       FFastPath = false;
     } else if (FStack->FDestination == rdsSkip) {
       return true;
-    } else if (FStack->FDestination == rdsPicture) {
-      // Hexadecimal picture data goes straight into the picture.
-      if (c > 32) DocumentChar(c, true);
+    } else if (FStack->FDestination == rdsPicture || FStack->FDestination == rdszqextradata) {
+      // Hexadecimal data goes straight into the picture or object.
+      if (TakesHexData()) ReadHexData(c);
       return true;
     }
   }

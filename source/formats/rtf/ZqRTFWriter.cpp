@@ -93,12 +93,12 @@ int32_t TZqRTFWriter::ColorIndex(int32_t PaletteIndex) const {
 }
 
 int32_t TZqRTFWriter::FindFontIndex(const UnicodeString& Name, int32_t Charset) const {
-  // Entries are told apart as the table writes them (see MergeAlikeFonts).
-  const int32_t charset = WrittenCharset(Name, Charset);
-  for (int32_t i = 0; i < FontList->Count(); ++i) {
-    if (WrittenFontCharset(i) == charset && SameText(FontList->Strings(i), Name)) return i;
-  }
-  return 0;
+  return std::max(FontPosition(Name, Charset), 0);
+}
+
+int32_t TZqRTFWriter::FontPosition(const UnicodeString& Name, int32_t Charset) const {
+  const auto found = FFontPositions.find(FontKey(Name, Charset));
+  return found != FFontPositions.end() ? found->second : -1;
 }
 
 void TZqRTFWriter::PushState() {
@@ -440,25 +440,31 @@ UnicodeString TZqRTFWriter::EntryFontName(const UnicodeString& Font) {
   return Trim(std::u16string_view(Font).substr(0, dollar));
 }
 
+size_t TZqRTFWriter::TFontKeyHash::operator()(const TFontKey& key) const {
+  return std::hash<std::u16string_view>()(key.Name) ^ (static_cast<size_t>(key.Charset) * 0x9E3779B1u);
+}
+
+bool TZqRTFWriter::TFontKeyEqual::operator()(const TFontKey& a, const TFontKey& b) const {
+  if (Compares != nullptr) ++*Compares;
+  return a.Charset == b.Charset && a.Name == b.Name;
+}
+
+TZqRTFWriter::TFontKey TZqRTFWriter::FontKey(const UnicodeString& Font, int32_t Charset) const {
+  return {UpperCase(EntryFontName(Font)), WrittenCharset(Font, Charset)};
+}
+
 void TZqRTFWriter::MergeAlikeFonts() {
   const int32_t count = FontList->Count();
   std::vector<int32_t> to(static_cast<size_t>(count), 0);
-  std::vector<std::pair<UnicodeString, int32_t>> written;
+  FFontPositions.clear();
+  FFontPositions.reserve(static_cast<size_t>(count));
   auto kept = std::make_unique<TStringList>();
   for (int32_t i = 0; i < count; ++i) {
-    const UnicodeString name = EntryFontName(FontList->Strings(i));
-    const int32_t charset = WrittenFontCharset(i);
-    int32_t same = -1;
-    for (size_t k = 0; k < written.size() && same < 0; ++k) {
-      if (written[k].second == charset && SameText(written[k].first, name)) {
-        same = static_cast<int32_t>(k);
-      }
-    }
-    if (same < 0) {
-      same = kept->AddObject(FontList->Strings(i), FontList->Objects(i));
-      written.emplace_back(name, charset);
-    }
-    to[static_cast<size_t>(i)] = same;
+    TObject* charset = FontList->Objects(i);
+    const auto [entry, added] = FFontPositions.try_emplace(
+        FontKey(FontList->Strings(i), RTFObjectCharset(charset)), kept->Count());
+    if (added) kept->AddObject(FontList->Strings(i), charset);
+    to[static_cast<size_t>(i)] = entry->second;
   }
   if (kept->Count() == count) return;
   for (int32_t& position : FontCharAttrMap) {
@@ -887,6 +893,7 @@ bool TZqRTFWriter::WriteFooter() {
   if ((FStoreOptions & soNoRTFStartTags) == 0 && !FOptNoStartTags) W("}");
   FontCharAttrMap.clear();
   FontList->Clear();
+  FFontPositions.clear();
   return TZqCustomTextWriter::WriteFooter();
 }
 

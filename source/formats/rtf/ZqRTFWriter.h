@@ -74,9 +74,11 @@ public:
   // The colour-table position of a palette index; 0 (automatic) for an
   // index the colour table does not map.
   int32_t ColorIndex(int32_t PaletteIndex) const;
-  // Position of the first font-table entry with this charset and name
-  // (case ignored); 0 when there is none.
+  // Position of the font-table entry a font of this name and charset is
+  // written as (case ignored, see MergeAlikeFonts); 0 when there is none.
   int32_t FindFontIndex(const UnicodeString& Name, int32_t Charset) const;
+  // As FindFontIndex, but -1 when the table has no such entry.
+  int32_t FontPosition(const UnicodeString& Name, int32_t Charset) const;
   void PushState();
   void PopState();
 
@@ -275,8 +277,28 @@ protected:
   static UnicodeString EntryFontName(const UnicodeString& Font);
   // Entries of the font list that the table would write alike (one name,
   // one written charset) are one: the first stays, and the text that named
-  // a later one names it.
+  // a later one names it. Fills FFontPositions.
   void MergeAlikeFonts();
+  // An entry as the table writes it: the name in upper case and the
+  // written charset. Equal keys compared are counted in FFontKeyCompares.
+  struct TFontKey {
+    UnicodeString Name;
+    int32_t Charset = 0;
+  };
+  struct TFontKeyHash {
+    size_t operator()(const TFontKey& key) const;
+  };
+  struct TFontKeyEqual {
+    int64_t* Compares = nullptr;
+    bool operator()(const TFontKey& a, const TFontKey& b) const;
+  };
+  TFontKey FontKey(const UnicodeString& Font, int32_t Charset) const;
+  // Names compared while the table was merged and looked up (a measure of
+  // the work, which grows with the number of entries, not its square).
+  int64_t FFontKeyCompares = 0;
+  // Every entry of the merged table by its key: the one lookup of fonts.
+  std::unordered_map<TFontKey, int32_t, TFontKeyHash, TFontKeyEqual> FFontPositions{
+      0, TFontKeyHash{}, TFontKeyEqual{&FFontKeyCompares}};
   int32_t FontCodePage(int32_t position) const;
   int32_t ComputeFontCodePage(int32_t position) const;
   std::vector<int32_t> FFontCodePages;

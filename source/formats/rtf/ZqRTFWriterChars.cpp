@@ -470,15 +470,6 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   }
   const bool forced = !consultStyle || charStyleApplied;
   // 3. Font.
-  auto findFont = [this](const UnicodeString& name, int32_t charset) {
-    for (int32_t i = 0; i < FontList->Count(); ++i) {
-      if (static_cast<int32_t>(reinterpret_cast<intptr_t>(FontList->Objects(i))) == charset &&
-          SameText(FontList->Strings(i), name)) {
-        return i;
-      }
-    }
-    return -1;
-  };
   if (newRec.Has(ZqAT_CharFont)) {
     const bool differs = !inEffect.Has(ZqAT_CharFont) ||
                          newRec.Value(ZqAT_CharFont) != inEffect.Value(ZqAT_CharFont) ||
@@ -492,7 +483,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
         if (position < 0 && newRec.Value(ZqAT_CharFont) == 0) position = 0;
       } else {
         const int32_t charset = newRec.Has(ZqAT_CharCharset) ? newRec.Value(ZqAT_CharCharset) : 1;
-        position = findFont(FRTFProps->GetFontName(newRec.Value(ZqAT_CharFont)), charset);
+        position = FontPosition(FRTFProps->GetFontName(newRec.Value(ZqAT_CharFont)), charset);
       }
       if (style != nullptr && (position < 0 || index < 1)) {
         int32_t font = 0;
@@ -501,7 +492,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
           if (charset < 1) charset = 1;
           newRec.Set(ZqAT_CharFont, font);
           newRec.Set(ZqAT_CharCharset, charset);
-          const int32_t byName = findFont(FRTFProps->GetFontName(font), charset);
+          const int32_t byName = FontPosition(FRTFProps->GetFontName(font), charset);
           if (byName >= 0) position = byName;
         }
       }

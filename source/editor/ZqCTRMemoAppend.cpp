@@ -108,9 +108,8 @@ TZqRTFSectionProps* TZqCustomRtfEdit::FastAppendText(TZqCustomRtfEdit* Source, b
       }
       if (first != nullptr && AsNewSection) {
         if (follows) {
-          result = data->AddSectionProps();
-          first->prop.Include(paprNewSection);
-          first->SectionID = result->SectionID();
+          // Nil where the active text holds no sections (a note, a header).
+          result = first->StartNewSection(false);
         } else {
           result = data->GetSectionProps(0);
         }

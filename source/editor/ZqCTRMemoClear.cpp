@@ -125,18 +125,6 @@ bool FirstInBlock(const TParagraph* par) {
   return true;
 }
 
-// A section can start at a paragraph of the body's own text or at a row of
-// a table there: a footnote, a header, a text box or a table in a cell has
-// no sections of its own, and a break written there would end its group.
-bool CanHoldSection(const TParagraph* holder) {
-  const TZqRTFDataBlock* block = holder->RTFDataBlock();
-  if (block == nullptr || block->Kind() != zqIsBody) return false;
-  const TParagraph* parent = holder->ParentPar();
-  if (parent == nullptr) return true;
-  return holder->ParagraphType() == zqIsTableRow && parent->IsTable() &&
-         parent->ParentPar() == nullptr;
-}
-
 }  // namespace
 
 TZqRTFSectionProps* TZqCustomRtfEdit::InputSection(const TZqRTFSectionPropsSelect& Select,
@@ -146,7 +134,9 @@ TZqRTFSectionProps* TZqCustomRtfEdit::InputSection(const TZqRTFSectionPropsSelec
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TParagraph* par = cursor->active_paragraph;
   TParagraph* holder = par->SectionHolder();
-  if (!CanHoldSection(holder)) return nullptr;
+  // Asked before anything changes: a refused break leaves the text as it
+  // was (no paragraph put in, no page break).
+  if (!holder->CanStartSection()) return nullptr;
   // A paragraph that starts a section keeps it with its properties; the
   // new section is an empty one before it. Only the body's own paragraphs
   // get one there.

@@ -398,9 +398,36 @@ TParagraph* TParagraph::SectionHolder() {
   return this;
 }
 
+bool TParagraph::CanStartSection() {
+  const TParagraph* holder = SectionHolder();
+  const TZqRTFDataBlock* block = holder->RTFDataBlock();
+  if (block != nullptr && !block->HoldsSections()) return false;
+  const TParagraph* parent = holder->ParentPar();
+  if (parent == nullptr) return true;
+  return holder->ParagraphType() == zqIsTableRow && parent->IsTable() &&
+         parent->ParentPar() == nullptr;
+}
+
+bool TParagraph::SetSectionStart(int32_t id) {
+  if (!CanStartSection()) return false;
+  TParagraph* target = SectionHolder();
+  target->SectionID = id;
+  target->prop.Include(paprNewSection);
+  return true;
+}
+
+void TParagraph::LeaveSections() {
+  for (TParagraph* p = this; p != nullptr; p = p->NextWithin(this)) {
+    if (!p->prop.Contains(paprNewSection) && p->SectionID == 0) continue;
+    if (p->prop.Contains(paprNewSection)) p->prop.Exclude(paprNewPage);
+    p->prop.Exclude(paprNewSection);
+    p->SectionID = 0;
+  }
+}
+
 TZqRTFSectionProps* TParagraph::StartNewSection(bool with_undo) {
   TZqRTFDataCollectionBase* data = RTFDataCollection();
-  if (data == nullptr) return nullptr;
+  if (data == nullptr || !CanStartSection()) return nullptr;
   TParagraph* target = SectionHolder();
   if (with_undo) data->UndoBufferSaveTo(target, zquStoreSectionID, zqutAny);
   TZqRTFSectionProps* section = data->AddSectionProps();

@@ -114,11 +114,26 @@ public:
   void SetIsNewPage(bool value);
   bool Hidden();
   void SetHidden(bool value);
-  // Starts a section at this paragraph (at its row inside a table).
+  // Starts a section at this paragraph (at its row inside a table); nil,
+  // and nothing changes, where no section can start.
   TZqRTFSectionProps* StartNewSection(bool with_undo);
   // The paragraph a section started here belongs to: this one, or inside
   // a table its nearest row.
   TParagraph* SectionHolder();
+  // Whether a section can start here: only in a block that holds sections
+  // (the body's text), at a paragraph of its own level or a row of a table
+  // there. A cell, a nested table and the text of a text-box paragraph
+  // have no sections of their own. A paragraph not yet in a block is
+  // judged by its place when it joins one.
+  bool CanStartSection();
+  // Marks the paragraph (inside a table: its row) as the first of the
+  // section id, as readers and commands that move a section mark do; false,
+  // and nothing changes, where no section can start.
+  bool SetSectionStart(int32_t id);
+  // Takes the section starts from the paragraph and its descendants, with
+  // the page break that belongs to each (the section break); for text that
+  // joins a block holding no sections.
+  void LeaveSections();
   TZqRTFSectionProps* CurrentSection();
   // Called after every change of text or attributes.
   virtual void ParChanged();

@@ -270,6 +270,9 @@ TParagraph* TParagraph::CopyTree(TZqRTFProps* props, TZqRTFDataBlock* block, int
   // with the copy whose children it fills, and the depth of that copy.
   auto* root = new TParagraph(props, block);  // returned to the caller
   copyNode(this, root);
+  // A copy made into a note, a header or footer or a text box starts no
+  // section there.
+  const bool leaveSections = block != nullptr && !block->HoldsSections();
   struct TPending {
     const TParagraph* source;
     TParagraph* copy;
@@ -290,6 +293,7 @@ TParagraph* TParagraph::CopyTree(TZqRTFProps* props, TZqRTFDataBlock* block, int
       pending.push_back({child, childCopy, entry.depth + 1});
     }
   }
+  if (leaveSections) root->LeaveSections();
   return root;
 }
 

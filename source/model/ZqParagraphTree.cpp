@@ -363,6 +363,9 @@ bool TParagraph::LocatePrevChar(TParagraph*& Par, int32_t& posinpar) {
 // ================================================================ linking
 
 void TParagraph::BindTree(TZqRTFDataBlock* block) {
+  // Text that joins a note, a header or footer or a text box leaves its
+  // sections behind, however it came (pasted, dropped or read in).
+  if (block != nullptr && !block->HoldsSections()) LeaveSections();
   // Most paragraphs stand alone: no list to keep for them.
   if (FChildPar == nullptr && FTemplatePar == nullptr) {
     SetRTFDataBlock(block);

@@ -102,6 +102,8 @@ void TZqRTFDataBlock::SetKind(TZqPagePropertyKind kind) {
     FRange = zqraOnAllPages;
   }
   FKind = kind;
+  if (HoldsSections()) return;
+  for (TParagraph* p = FFirstPar; p != nullptr; p = p->NextPar()) p->LeaveSections();
 }
 
 bool TZqRTFDataBlock::WorkOnText() const {

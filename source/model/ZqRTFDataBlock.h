@@ -66,8 +66,15 @@ public:
   // Unique in the process, from 1 on.
   int32_t ID() const { return FID; }
   TZqPagePropertyKind Kind() const { return FKind; }
-  // zqIsBody first frees the document's former body.
+  // zqIsBody first frees the document's former body. A kind that holds no
+  // sections takes the section starts from the block's paragraphs.
   void SetKind(TZqPagePropertyKind kind);
+  // Whether paragraphs of the block may start sections. Only the body's
+  // text (and a text loaded to become or join it) is divided into
+  // sections: a note, a header or footer and a text box stand within a
+  // page of a section, and a file keeps their text in a group of its own
+  // that a section break would end.
+  bool HoldsSections() const { return FKind == zqIsBody || FKind == zqIsLoadedBody; }
   TZqPagePropertyRange Range() const { return FRange; }
   void SetRange(TZqPagePropertyRange range) { FRange = range; }
   const UnicodeString& Name() const { return FName; }

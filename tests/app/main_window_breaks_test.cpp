@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -119,6 +123,21 @@ protected:
     PumpMainWindow();
   }
 
+  // Insert > Textbox at the caret, and the caret into the box's text.
+  void EnterNewTextBox() {
+    Menu("extboxQuorvexPremium1");
+    TZqTextObjList list;
+    Ed().TextObjectsGetList(list, zqobjImage, true);
+    TZqORTFTextBox* box = nullptr;
+    for (int32_t i = 0; i < list.Count() && box == nullptr; ++i) {
+      box = dynamic_cast<TZqORTFTextBox*>(list.GetAItem(i)->ObjRef());
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->Edit());
+    Ed().TextCursor()->MoveTo(box->FirstPar(), 0);
+    PumpMainWindow();
+  }
+
   std::string Rtf() {
     PumpMainWindow();
     return Comparable(Utf8Encode(Ed().SaveToString(u"RTF")));
@@ -179,17 +198,7 @@ TEST_F(MainWindowBreaks, ASectionBreakWhereNoSectionCanStartIsRefusedAndMarksNot
       Type("note");
       ASSERT_NE(Ed().ActiveText()->Kind(), zqIsBody);
     } else if (where == kBox) {
-      Menu("extboxQuorvexPremium1");
-      TZqTextObjList list;
-      Ed().TextObjectsGetList(list, zqobjImage, true);
-      TZqORTFTextBox* box = nullptr;
-      for (int32_t i = 0; i < list.Count() && box == nullptr; ++i) {
-        box = dynamic_cast<TZqORTFTextBox*>(list.GetAItem(i)->ObjRef());
-      }
-      ASSERT_NE(box, nullptr);
-      ASSERT_TRUE(box->Edit());
-      Ed().TextCursor()->MoveTo(box->FirstPar(), 0);
-      PumpMainWindow();
+      ASSERT_NO_FATAL_FAILURE(EnterNewTextBox());
       Type("note");
       ASSERT_NE(Ed().ActiveText()->Kind(), zqIsBody);
     }
@@ -207,6 +216,109 @@ TEST_F(MainWindowBreaks, ASectionBreakWhereNoSectionCanStartIsRefusedAndMarksNot
         << TextOfKind(Window->RTFData, zqIsBody);
     EXPECT_NE(TextOfKind(Window->RTFData, zqIsFootnote).find("note|"), std::string::npos)
         << TextOfKind(Window->RTFData, zqIsFootnote);
+  }
+}
+
+// Whether a paragraph of the block starts a section.
+bool HoldsASectionStart(TZqRTFDataBlock* block) {
+  for (TParagraph* p = block->FirstPar(); p != nullptr; p = p->Next()) {
+    if (p->prop.Contains(paprNewSection)) return true;
+  }
+  return false;
+}
+
+// sect.rtf: from the end of "Bravo end of section one." into "Charlie"
+// (whose paragraph starts the landscape section) copied with Ctrl+C, then
+// pasted with Ctrl+V into a new footnote, the header, the footer and a new
+// text box: as the clipboard holds it (the program's own format), as RTF
+// alone and as HTML alone. The text goes in, its section does not: the
+// file has its one section break, and saved and read back, "Charlie" is
+// still in the place it was pasted into, not in the body. Insert >
+// Sectionbreak there changes nothing, marks nothing and is no undo step:
+// Ctrl+Z after it takes back the letter typed before.
+TEST_F(MainWindowBreaks, NoSectionStartsInANoteAHeaderAFooterOrATextBoxWhateverTheWay) {
+  enum TPlace { kNote, kHeader, kFooter, kBox };
+  enum TWay { kSectionBreak, kPasteOwn, kPasteRtf, kPasteHtml };
+  struct Place {
+    TPlace place;
+    const char* name;
+    TZqPagePropertyKind kind;
+  };
+  const Place places[] = {{kNote, "footnote", zqIsFootnote},
+                          {kHeader, "header", zqIsHeader},
+                          {kFooter, "footer", zqIsFooter},
+                          {kBox, "text box", zqIsOwnerSelected}};
+  const std::pair<TWay, const char*> ways[] = {{kSectionBreak, "Insert > Sectionbreak"},
+                                               {kPasteOwn, "Ctrl+V"},
+                                               {kPasteRtf, "Ctrl+V of RTF"},
+                                               {kPasteHtml, "Ctrl+V of HTML"}};
+  for (const Place& place : places) {
+    for (const auto& [way, wayName] : ways) {
+      SCOPED_TRACE(std::string(place.name) + ", " + wayName);
+      Open("sect.rtf");
+      Key(Qt::Key_Home, Qt::ControlModifier);
+      Key(Qt::Key_Down);
+      Key(Qt::Key_End);
+      for (int i = 0; i < 8; ++i) Key(Qt::Key_Right, Qt::ShiftModifier);
+      ASSERT_NE(Utf8Encode(Ed().SelText()).find("Charlie"), std::string::npos)
+          << Utf8Encode(Ed().SelText());
+      Key(Qt::Key_C, Qt::ControlModifier);
+      if (way == kPasteRtf || way == kPasteHtml) {
+        const char* type = way == kPasteRtf ? "text/rtf" : "text/html";
+        const QByteArray bytes = QGuiApplication::clipboard()->mimeData()->data(type);
+        ASSERT_FALSE(bytes.isEmpty()) << type;
+        auto* alone = new QMimeData;  // the clipboard takes it
+        alone->setData(type, bytes);
+        QGuiApplication::clipboard()->setMimeData(alone);
+      }
+      Key(Qt::Key_Home, Qt::ControlModifier);
+      Key(Qt::Key_End);
+      switch (place.place) {
+        case kNote:
+          Menu("InsFootnote");
+          break;
+        case kHeader:
+          Menu("InsHeadertext");
+          break;
+        case kFooter:
+          Menu("InsFootertext");
+          break;
+        case kBox:
+          ASSERT_NO_FATAL_FAILURE(EnterNewTextBox());
+          break;
+      }
+      TZqRTFDataBlock* block = Ed().ActiveText();
+      ASSERT_EQ(block->Kind(), place.kind);
+      if (way == kSectionBreak) {
+        const std::string untyped = TextOfKind(Window->RTFData, place.kind);
+        Type("n");
+        const std::string typed = Rtf();
+        ASSERT_NE(typed, untyped);
+        Ed().SetModified(false);  // as if saved just now
+        PumpMainWindow();
+        Menu("InsSectionbreak");
+        EXPECT_EQ(Rtf(), typed) << "the break went in";
+        EXPECT_FALSE(Marked());
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(TextOfKind(Window->RTFData, place.kind), untyped)
+            << "the refused break is an undo step";
+        continue;
+      }
+      Key(Qt::Key_V, Qt::ControlModifier);
+      ASSERT_EQ(Ed().ActiveText(), block);
+      EXPECT_NE(TextOfKind(Window->RTFData, place.kind).find("Charlie"), std::string::npos)
+          << TextOfKind(Window->RTFData, place.kind);
+      EXPECT_FALSE(HoldsASectionStart(block));
+      EXPECT_TRUE(Marked());
+      const std::string saved = SavedAndReopened("sect.rtf");
+      EXPECT_EQ(Count(saved, "sect"), 1) << saved;
+      EXPECT_NE(TextOfKind(Window->RTFData, place.kind).find("Charlie"), std::string::npos)
+          << TextOfKind(Window->RTFData, place.kind);
+      // The body has its own four paragraphs, and "Charlie" once.
+      const std::string body = TextOfKind(Window->RTFData, zqIsBody);
+      EXPECT_EQ(std::count(body.begin(), body.end(), '|'), 4) << body;
+      EXPECT_EQ(body.find("Charlie"), body.rfind("Charlie")) << body;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // survive a save and a load; the writer's words for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/rtl/streams.h"
@@ -296,6 +298,69 @@ TEST_F(ExDocument, AFootnoteInsideAFootnoteTakesItsMark) {
   EXPECT_EQ(objects[0]->Source(), u"FOOTNR");
   EXPECT_EQ(objects[1]->ObjType(), zqobjFootnote);
   EXPECT_EQ(TextOf(blocks[1]->_FFirstPar()), " inner");
+}
+
+// The text of a note, a header or a text box is written in a group of its
+// own: a section mark its paragraph carries (put there past the model, as
+// an older document may hold it) writes no section break there, which would
+// end the group early and put the rest of the text into the body. Read
+// back, every text is in its block. A \sect read inside a note's group is
+// dropped the same way: the note stays one note and holds no section.
+TEST_F(ExDocument, NoSectionBreakIsWrittenOrReadInsideANoteHeaderOrTextBox) {
+  TParagraph* par = Par(u"Body");
+  AddFootnote(par, {{u" note", 0}});
+  AddTextBox(par, u"box");
+  doc.Append(zqIsHeader, zqraOnAllPages, u"")->AppendNewPar(true)->Insert(0, u"head", 0);
+  Par(u"after");
+  const int32_t section = doc.AddSectionProps()->SectionID();
+  const TZqPagePropertyKind kinds[] = {zqIsFootnote, zqIsOwnerSelected, zqIsHeader};
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    TZqRTFDataBlock* block = doc.GetItem(i);
+    if (std::find(std::begin(kinds), std::end(kinds), block->Kind()) == std::end(kinds)) continue;
+    TParagraph* second = block->AppendNewPar(true);
+    second->Insert(0, u"second", 0);
+    second->prop.Include(paprNewSection);
+    second->prop.Include(paprNewPage);
+    second->SectionID = section;
+    // Columns are a section's too: their break would stand in the group.
+    second->ASet(ZqAT_COLUMNS, 2);
+  }
+  const std::string rtf = SaveEx();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  EXPECT_EQ(rtf.find("\\sect}"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\sect\\sectd"), std::string::npos) << rtf;
+  Reloaded back(rtf);
+  EXPECT_EQ(TextOf(back.Par(0)), "Body");
+  EXPECT_EQ(TextOf(back.Par(1)), "after");
+  EXPECT_EQ(back.Par(2), nullptr);
+  for (TZqPagePropertyKind kind : kinds) {
+    SCOPED_TRACE(kind);
+    const auto blocks = back.Blocks(kind);
+    ASSERT_EQ(blocks.size(), 1u);
+    TParagraph* second = blocks[0]->_FFirstPar() != nullptr ? blocks[0]->_FFirstPar()->NextPar()
+                                                            : nullptr;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(TextOf(second), "second");
+    EXPECT_FALSE(second->prop.Contains(paprNewSection));
+  }
+
+  Reloaded read(
+      "{\\rtf1\\ansi\\pard a{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} x"
+      "\\sect\\sectd\\lndscpsxn y\\par}} b\\par}");
+  const auto notes = read.Blocks(zqIsFootnote);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(document_text::BlockText(notes[0]), "0.0|<o7> xy|\n");
+  for (TParagraph* p = notes[0]->_FFirstPar(); p != nullptr; p = p->Next()) {
+    EXPECT_FALSE(p->prop.Contains(paprNewSection));
+    EXPECT_FALSE(p->prop.Contains(paprNewPage));
+  }
+  EXPECT_EQ(TextOf(read.Par(0)), "a b");
+  EXPECT_EQ(read.Par(1), nullptr);
+  TMemoryStream written;
+  ASSERT_TRUE(read.doc.SaveToStream(written, u"RTF"));
+  const std::string again(reinterpret_cast<const char*>(written.Memory()),
+                          static_cast<size_t>(written.Size()));
+  EXPECT_EQ(again.find("\\sect}"), std::string::npos) << again;
 }
 
 // A field does not reach out of the text it began in: one whose group

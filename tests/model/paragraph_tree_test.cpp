@@ -387,6 +387,99 @@ TEST_F(ParagraphTree, SectionsStartAtTheRow) {
   EXPECT_EQ(p->CurrentSection(), nullptr);
 }
 
+// Sections start only in the body's text, at a paragraph of its own level
+// or a row of a table there. A note, a header or footer and a text box have
+// none, nor have a cell, a nested table or a text-box paragraph's text.
+TEST_F(ParagraphTree, OnlyTheBodysOwnParagraphsAndRowsStartSections) {
+  TParagraph* top = AddTop(u"top");
+  TParagraph* table = TParagraph::CreateTable(top);
+  TParagraph* row = table->AppendNewRow(true);
+  TParagraph* cell = row->AppendNewCell(true);
+  TParagraph* inner = TParagraph::CreateTable(cell->AppendChild(NewPar(u"in cell")));
+  TParagraph* innerCell = inner->AppendNewRow(true)->AppendNewCell(true);
+  TParagraph* box = AddTop();
+  box->SetParagraphType(zqIsTextBoxPar);
+  TParagraph* inBox = box->AppendChild(NewPar(u"in box"));
+  TZqRTFDataBlock* loaded = doc.Append(zqIsLoadedBody, zqraIgnored, u"");
+  struct Case {
+    const char* name;
+    TParagraph* par;
+    bool starts;
+  };
+  std::vector<Case> cases = {{"body", top, true},
+                             {"cell (its row)", cell, true},
+                             {"loaded text", loaded->AppendNewPar(true), true},
+                             {"cell of a nested table", innerCell, false},
+                             {"text-box paragraph's text", inBox, false}};
+  for (TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter, zqIsFootnote, zqIsOwnerSelected}) {
+    TZqRTFDataBlock* block = doc.Append(kind, zqraOnAllPages, u"X");
+    cases.push_back({"note, header, footer or text box", block->AppendNewPar(true), false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TParagraph* holder = c.par->SectionHolder();
+    const int32_t sections = doc.LastSectionID();
+    EXPECT_EQ(c.par->CanStartSection(), c.starts);
+    TZqRTFSectionProps* section = c.par->StartNewSection(false);
+    EXPECT_EQ(section != nullptr, c.starts);
+    EXPECT_EQ(holder->prop.Contains(paprNewSection), c.starts);
+    // A refused start adds no section record either.
+    EXPECT_EQ(doc.LastSectionID() != sections, c.starts);
+    holder->prop.Exclude(paprNewSection);
+    holder->SectionID = 0;
+    EXPECT_EQ(c.par->SetSectionStart(7), c.starts);
+    EXPECT_EQ(holder->SectionID == 7, c.starts);
+  }
+}
+
+// Text that joins a note, a header or footer or a text box leaves its
+// sections behind, with the page break of each section break, whichever
+// way it joins: linked in, copied in, or read into a block that becomes
+// the text of a text box. A page break of its own stays.
+TEST_F(ParagraphTree, TextJoiningABlockWithoutSectionsLeavesItsSectionsBehind) {
+  AddTop(u"first");
+  auto sectioned = [&](std::u16string_view text) {
+    TParagraph* par = AddTop(text);
+    EXPECT_NE(par->StartNewSection(false), nullptr);
+    par->prop.Include(paprNewPage);
+    return par;
+  };
+  TParagraph* broken = AddTop(u"page break only");
+  broken->prop.Include(paprNewPage);
+  TZqRTFDataBlock* note = doc.Append(zqIsFootnote, zqraOnAllPages, u"FOOT_1");
+  TParagraph* noteFirst = note->AppendNewPar(true);
+
+  TParagraph* linked = sectioned(u"linked");
+  noteFirst->SetNextPar(linked);  // moves it out of the body
+  TParagraph* table = TParagraph::CreateTable(AddTop(u"before table"));
+  TParagraph* row = table->AppendNewRow(true);
+  row->AppendNewCell(true);
+  ASSERT_NE(row->StartNewSection(false), nullptr);
+  row->prop.Include(paprNewPage);
+  linked->SetNextPar(table);
+  linked->SetNextPar(broken);
+  TParagraph* copied = sectioned(u"copied")->CreateCopy(note, {});
+  EXPECT_FALSE(copied->prop.Contains(paprNewSection)) << "copied";
+  table->SetNextPar(copied);
+  for (const auto& [name, p] : {std::pair{"linked", linked}, {"row", row}, {"copied", copied}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(p->RTFDataBlock(), note);
+    EXPECT_FALSE(p->prop.Contains(paprNewSection));
+    EXPECT_EQ(p->SectionID, 0);
+    EXPECT_FALSE(p->prop.Contains(paprNewPage));
+  }
+  EXPECT_TRUE(broken->prop.Contains(paprNewPage));
+
+  // Read as the body's text, then made the text of a text box.
+  TZqRTFDataBlock* loaded = doc.Append(zqIsLoadedBody, zqraIgnored, u"");
+  loaded->AppendNewPar(true);
+  TParagraph* read = loaded->AppendNewPar(true);
+  ASSERT_NE(read->StartNewSection(false), nullptr);
+  loaded->SetKind(zqIsOwnerSelected);
+  EXPECT_FALSE(read->prop.Contains(paprNewSection));
+  EXPECT_EQ(read->SectionID, 0);
+}
+
 TEST_F(ParagraphTree, TextBoxChangesAreReportedOnceABracketEnds) {
   TParagraph* box = AddTop();
   box->SetParagraphType(zqIsTextBoxPar);

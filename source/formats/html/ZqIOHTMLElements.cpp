@@ -280,10 +280,7 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
     TZqRTFSectionProps* props = FRTFDataCollection->AddSectionProps();
     if (props != nullptr) {
       FCurrentSectionProps = props;
-      if (FCurrentParagraph != nullptr) {
-        FCurrentParagraph->SectionID = props->SectionID();
-        FCurrentParagraph->prop.Include(paprNewSection);
-      }
+      if (FCurrentParagraph != nullptr) FCurrentParagraph->SetSectionStart(props->SectionID());
       target = props;
     }
   }

@@ -830,10 +830,7 @@ void TQUORVEXReader::ApplyParagraphParams(TParagraph* par, TZqCustomHTMLTag& tag
   const int32_t section = Number(tag, u"section", -1);
   if (section >= 0) {
     const int32_t id = MapSection(section);
-    if (id >= 0) {
-      par->prop.Include(paprNewSection);
-      par->SectionID = id;
-    }
+    if (id >= 0) par->SetSectionStart(id);
   }
   AnsiString text;
   bool abbreviated = false;

@@ -161,16 +161,20 @@ bool TZqRTFWriterEx::WriteParagraphStart(TParagraph* par, TZqParagraphType Parag
   // The paragraph after its drop cap's letters: the columns went before
   // the letters.
   if (FDropCapPart == 2) return TZqRTFWriter::WriteParagraphStart(par, ParagraphType, Style);
-  // Columns belong to paragraphs of the text, not to tables and rows.
+  // Columns belong to paragraphs of the text, not to tables and rows. In a
+  // note, a header or a text box they go without a section break, which
+  // would stand inside the text's own group.
   const bool plain = ParagraphType != zqIsTable && ParagraphType != zqIsTableRow;
+  const bool sectioned = InSectionedText(par);
   // A paragraph that starts a section of its own keeps that section: its
   // column words follow the section's words instead of a section of their
   // own (a reader would take them for a section that only changes columns).
   const bool sectionBreak = IsSectionBreak(par);
-  if (plain && FLastColCount > 1 && par->prop.Contains(paprNewColumn) && !sectionBreak) {
+  if (plain && sectioned && FLastColCount > 1 && par->prop.Contains(paprNewColumn) &&
+      !sectionBreak) {
     Wd("\\sect\\sectd\\sbkcol");
   }
-  if (plain && !sectionBreak) WriteColumns(par, true);
+  if (plain && !sectionBreak) WriteColumns(par, sectioned);
   const bool result = TZqRTFWriter::WriteParagraphStart(par, ParagraphType, Style);
   if (plain && sectionBreak) WriteColumns(par, false);
   return result;

@@ -254,8 +254,12 @@ void TZqRTFReader::PrepareParagraph() {
   // the table.
   if (FNewSectionPending && par->ParentPar() == nullptr) {
     FNewSectionPending = false;
-    AssignSectionToParagraph(par);
-    ApplySectionBreak(par);
+    // A note, a header or footer or a text box has no sections: a break
+    // read there is dropped whole.
+    if (par->CanStartSection()) {
+      AssignSectionToParagraph(par);
+      ApplySectionBreak(par);
+    }
   }
   if (FNeedPagenrRestart) {
     FNeedPagenrRestart = false;
@@ -478,10 +482,7 @@ void TZqRTFReader::SettleDropCap(TParagraph* par) {
 
 // ================================================================ sections
 
-void TZqRTFReader::AssignSectionToParagraph(TParagraph* par) {
-  par->SectionID = FSectionID;
-  par->prop.Include(paprNewSection);
-}
+void TZqRTFReader::AssignSectionToParagraph(TParagraph* par) { par->SetSectionStart(FSectionID); }
 
 void TZqRTFReader::ApplySectionBreak(TParagraph* par) {
   if (FSectionBreakMode < 3) par->prop.Include(paprNewPage);

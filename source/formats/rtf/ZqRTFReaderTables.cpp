@@ -395,6 +395,7 @@ void TZqRTFReader::StartSectionAtRow(TParagraph* row) {
   if (table != nullptr && row->PrevPar() == nullptr && table->prop.Contains(paprNewSection)) {
     start = table;
   }
+  if (!start->CanStartSection()) return;
   AssignSectionToParagraph(start);
   ApplySectionBreak(start);
 }

@@ -244,6 +244,10 @@ protected:
   static void CountClosedIn(TParagraph* table, int32_t& fields, int32_t& links);
   void WriteSectionBreak(TParagraph* par, bool NewPage);
   bool IsSectionBreak(TParagraph* par) const;
+  // Whether the paragraph's text is divided into sections (the body's): a
+  // note, a header or footer or a text box is written in a group of its
+  // own, which a section break (for columns too) would end.
+  static bool InSectionedText(const TParagraph* par);
   void WriteParDirection(const TParagraph* par);
   bool WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,
                      bool isStyleDef = false);

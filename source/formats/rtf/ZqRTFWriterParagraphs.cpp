@@ -139,8 +139,13 @@ bool TZqRTFWriter::WriteElementEnd(TZqRTFDataBlock*) {
 
 // ============================================================== sections
 
+bool TZqRTFWriter::InSectionedText(const TParagraph* par) {
+  const TZqRTFDataBlock* block = par->RTFDataBlock();
+  return block == nullptr || block->HoldsSections();
+}
+
 bool TZqRTFWriter::IsSectionBreak(TParagraph* par) const {
-  return par->prop.Contains(paprNewSection) && par->SectionID != FGlobalSectionID &&
+  return InSectionedText(par) && par->prop.Contains(paprNewSection) && par->SectionID != FGlobalSectionID &&
          !FOptNoPageInfo && (FStoreOptions & (soNoPageFormatInRTF | soNoSectionFormatInRTF)) == 0;
 }
 

@@ -567,8 +567,7 @@ void TZqTextReaderXML::ReadBreaks(TParagraph* par, TZqCustomHTMLTag& tag) {
   const int32_t id = tag.ParamValue(u"section", -1);
   for (const auto& [loaded, made] : FSectionMap) {
     if (loaded != id) continue;
-    par->prop.Include(paprNewSection);
-    par->SectionID = made;
+    par->SetSectionStart(made);
     break;
   }
 }

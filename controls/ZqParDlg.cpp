@@ -699,12 +699,9 @@ bool TZqParagraphProp::ApplyControlPage() {
 
 void TZqParagraphProp::ButUpdateClick() {
   if (fsEditBox == nullptr) return;
-  bool changed = ApplyValues(false);
-  if (FParControlTab && ApplyControlPage()) changed = true;
-  if (changed) {
-    if (fDlgCtrl != nullptr) fDlgCtrl->NoteApplied();
-    fsEditBox->ChangeApplied();
-  }
+  ApplyValues(false);
+  if (FParControlTab) ApplyControlPage();
+  fsEditBox->ChangeApplied();
   fsEditBox->Refresh();
 }
 

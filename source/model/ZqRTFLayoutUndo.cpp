@@ -9,6 +9,7 @@ TZqLayoutUndoObject::TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data,
                                          const TZqRTFSectionProps* Section)
     : FDataCollection(Data) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
   if (Section == nullptr) return;
   FDefaultLayout = Section->IsDefaultLayout();
@@ -32,6 +33,19 @@ TZqRTFSectionProps* TZqLayoutUndoObject::Target() const {
     if (section != nullptr && section->SectionID() == FSectionID) return section;
   }
   return nullptr;
+}
+
+bool TZqLayoutUndoObject::MatchesPresent() const {
+  const TZqRTFSectionProps* target = Target();
+  if (target == nullptr) return false;
+  const TZqLayout& l = target->Layout();
+  for (TZqRTFSectionPropsSelectItem group : {zqsec_PageSize, zqsec_Margins}) {
+    if (FSelect.Contains(group) != target->select().Contains(group)) return false;
+  }
+  return l.paperw == FLayout.paperw && l.paperh == FLayout.paperh &&
+         l.landscape == FLayout.landscape && l.margl == FLayout.margl && l.margr == FLayout.margr &&
+         l.margt == FLayout.margt && l.margb == FLayout.margb &&
+         l.marg_header == FLayout.marg_header && l.marg_footer == FLayout.marg_footer;
 }
 
 void TZqLayoutUndoObject::Apply() {
@@ -90,6 +104,7 @@ TZqPageTextUndoObject::TZqPageTextUndoObject(TZqRTFDataCollectionBase* Data,
                                              const TZqRTFDataBlock* Block, bool Added)
     : FDataCollection(Data), FAdded(Added) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
   if (Block == nullptr) return;
   FBlockID = Block->ID();

@@ -699,9 +699,10 @@ bool TZqParagraphProp::ApplyControlPage() {
 
 void TZqParagraphProp::ButUpdateClick() {
   if (fsEditBox == nullptr) return;
-  ApplyValues(false);
-  if (FParControlTab) ApplyControlPage();
-  fsEditBox->ChangeApplied();
+  // Only values the dialog wrote are reported.
+  bool written = ApplyValues(false);
+  if (FParControlTab && ApplyControlPage()) written = true;
+  if (written) fsEditBox->ChangeApplied();
   fsEditBox->Refresh();
 }
 

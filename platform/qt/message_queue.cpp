@@ -376,28 +376,12 @@ TCommandBracket& CommandBracket() {
 
 // The messages that carry a command of the user.
 bool IsUserCommand(UINT message) {
-  switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_CHAR:
-    case WM_SYSCHAR:
-    case WM_UNICHAR:
-    case WM_IME_COMPOSITION:
-    case WM_IME_CHAR:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_DROPFILES:
-      return true;
-    default:
-      return false;
-  }
+  // Keys and characters (not key-ups), input-method results, the mouse
+  // buttons (not moves or the wheel), files dropped.
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR ||
+         message == WM_SYSCHAR || message == WM_UNICHAR || message == WM_IME_COMPOSITION ||
+         message == WM_IME_CHAR || message == WM_DROPFILES ||
+         (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK);
 }
 }  // namespace
 

@@ -258,6 +258,13 @@ void TZqCursorCharAttrInterface::Clear() {
 }
 
 void TZqCursorCharAttrInterface::ASet(int32_t code, int32_t value) {
+  // A value the paragraph has in effect already (its own, its style's, or
+  // none where none means 0) is no change: nothing is written.
+  if (TParagraph* par = AttrPar()) {
+    int32_t present = 0;
+    par->AGetInherited(code, present);
+    if (present == value) return;
+  }
   ChangePar(zquUpdateAttr, true, [&](TParagraph* par) { par->ASet(code, value); });
 }
 

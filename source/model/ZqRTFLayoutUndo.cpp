@@ -4,6 +4,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFUndoObject.h"
 
 TZqLayoutUndoObject::TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data,
                                          const TZqRTFSectionProps* Section)
@@ -134,6 +135,20 @@ void TZqPageTextUndoObject::Apply() {
     data->DeleteRTFData(block);
   } else {
     TZqRTFDataBlock* block = data->Get(FKind, FRange, FName, FSectionID);
+    // The steps typed into the block before it went find it again.
+    if (FOwner != nullptr && block != nullptr && block->ID() != FBlockID) {
+      for (bool redo : {false, true}) {
+        const int32_t count = redo ? FOwner->RedoCount() : FOwner->UndoCount();
+        for (int32_t i = 0; i < count; ++i) {
+          auto* record = dynamic_cast<TQuorvexUndoObject*>(redo ? FOwner->RedoItem(i)
+                                                                : FOwner->UndoItem(i));
+          if (record != nullptr && record->DataCollection() == data &&
+              record->RTFDataBlockID() == FBlockID) {
+            record->MoveToBlock(block->ID());
+          }
+        }
+      }
+    }
     if (keepCounterpart) {
       FOwner->Save(toRedo, std::make_unique<TZqPageTextUndoObject>(data, block, true));
     }

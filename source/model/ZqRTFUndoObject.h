@@ -52,6 +52,9 @@ public:
   }
   int32_t CPPos() const { return FCPPos; }
   int32_t RTFDataBlockID() const { return FRTFDataBlockID; }
+  // A block taken out and put back (a header or footer) is a new block:
+  // the records of the one that went follow it there.
+  void MoveToBlock(int32_t BlockID) { FRTFDataBlockID = BlockID; }
   TZqRTFDataCollectionBase* DataCollection() const { return FDataCollection; }
 
   int32_t TopOffset = 0;

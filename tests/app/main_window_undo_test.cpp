@@ -77,19 +77,11 @@ protected:
 
   // The document as saved, for comparing before and after: with the caret
   // at the start of the paragraph, where the style sheet is written the
-  // same way each time, and without the font table, which keeps a font
-  // that was once chosen or typed in after undo took it away again.
+  // same way each time. The font table and the style sheet are compared
+  // too: a font or a style an undo leaves behind is a change of the file.
   std::string Comparable() {
     Editor().SetSelStart(kParagraphStart);
-    std::string rtf = Rtf();
-    const size_t start = rtf.find("{\\fonttbl");
-    if (start == std::string::npos) return rtf;
-    size_t end = start;
-    for (int depth = 0; end < rtf.size(); ++end) {
-      if (rtf[end] == '{') ++depth;
-      if (rtf[end] == '}' && --depth == 0) break;
-    }
-    return rtf.erase(start, end + 1 - start);
+    return Rtf();
   }
 
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -341,19 +333,10 @@ protected:
     PumpMainWindow();
   }
 
-  // The document as saved, without the font table (a font once chosen
-  // stays in it).
+  // The document as saved, font table and style sheet included.
   std::string Saved() {
     PumpMainWindow();
-    std::string rtf = Utf8Encode(Editor().SaveToString(u"RTF"));
-    const size_t start = rtf.find("{\\fonttbl");
-    if (start == std::string::npos) return rtf;
-    size_t end = start;
-    for (int depth = 0; end < rtf.size(); ++end) {
-      if (rtf[end] == '{') ++depth;
-      if (rtf[end] == '}' && --depth == 0) break;
-    }
-    return rtf.erase(start, end + 1 - start);
+    return Utf8Encode(Editor().SaveToString(u"RTF"));
   }
 
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -402,7 +385,7 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
       {"Insert > Columns > 2", [this] { Menu("N21"); }},
       {"Insert > Columns > 3", [this] { Menu("N31"); }},
       {"Insert > Insert Embedded Data", [this] { Menu("InsertEmbeddedData1"); }},
-      {"Insert > Footnote", [this] { Menu("InsFootnote"); }, false, true},
+      {"Insert > Footnote", [this] { Menu("InsFootnote"); }},
       {"Insert > Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
       {"Insert > Textbox", [this] { Menu("extboxQuorvexPremium1"); }},
       {"Insert > Bookmark", [this] { Menu("Bookmark1"); }},
@@ -410,7 +393,7 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
       {"toolbar Insert Image", [this] { Button(u"ZQI_INSIMG"); }},
       {"toolbar Insert Page Nr", [this] { Button(u"ZQI_INSPAG"); }},
       {"toolbar Insert Page Count", [this] { Button(u"ZQI_INSPC"); }},
-      {"toolbar Insert Footnote", [this] { Button(u"ZQI_INSFOOT"); }, false, true},
+      {"toolbar Insert Footnote", [this] { Button(u"ZQI_INSFOOT"); }},
   };
   for (QAction* field : Window->InsTextobject->actions()) {
     const std::string text = field->text().toStdString();

@@ -180,7 +180,6 @@ void TZqCustomRtfEdit::ChangeApplied() {
   // The document tells whether the text changed: within a command step
   // when the step closes, else at once (ContentChanged).
   if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
-  StartUpdate(22, 0);
 }
 
 void TZqCustomRtfEdit::TypingApplied() {
@@ -188,7 +187,6 @@ void TZqCustomRtfEdit::TypingApplied() {
   // only the lines the keystroke changed.
   FTypingApplied = true;
   if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
-  StartUpdate(22, 0);
 }
 
 void TZqCustomRtfEdit::ContentChanged() {
@@ -196,6 +194,9 @@ void TZqCustomRtfEdit::ContentChanged() {
   if (OnChange) OnChange(this);
   FTypingApplied = false;
   StartUpdate(22, 0);
+  // The handler may have taken the modification back: then nobody else
+  // hears of it.
+  if (!Modified()) return;
   IZqEditLinkCheck* link = nullptr;
   if (GetEditLink(link)) {
     TZqRTFDataCursor* cursor = FMemo->Cursor();

@@ -448,7 +448,10 @@ void TZqRTFDataCollectionBase::NoteChange() {
 }
 
 void TZqRTFDataCollectionBase::ReportChange() {
-  if (FUndoLevel > 0) {
+  // Only a command step waits for its end (its records decide where it
+  // records undo); a caller's own level is no command of the user and
+  // hears of its change at once.
+  if (FCommandSteps > 0) {
     FStepReported = true;
   } else {
     NoteChange();

@@ -376,8 +376,6 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
     std::string Name;
     std::function<void()> Run;
     bool Timed = false;  // the field shows the time: its digits differ
-    // The footnote's style stays in the style sheet once it was made.
-    bool StyleStays = false;
   };
   std::vector<TCase> cases = {
       {"Insert > Image", [this] { Menu("InsImage"); }},
@@ -407,10 +405,6 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
   const auto same = [](std::string rtf, bool Timed) {
     return Timed ? std::regex_replace(rtf, std::regex("[0-9]+"), "#") : rtf;
   };
-  const auto withoutStyles = [](std::string rtf, bool StyleStays) {
-    static const std::regex sheet("\\{\\\\stylesheet[^}]*\\}\\}\r?\n?");
-    return StyleStays ? std::regex_replace(rtf, sheet, "") : rtf;
-  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Open("small.rtf");
@@ -427,15 +421,14 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
     PumpMainWindow();
     const std::string inserted = Saved();
     ASSERT_NE(inserted, typed) << "the command changed nothing";
-    const auto text = [&](const std::string& rtf) { return withoutStyles(rtf, c.StyleStays); };
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(typed)) << "one Ctrl+Z did not take back the command alone";
+    EXPECT_EQ(Saved(), typed) << "one Ctrl+Z did not take back the command alone";
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(same(Saved(), c.Timed), same(inserted, c.Timed)) << "Ctrl+Y did not do it again";
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(typed));
+    EXPECT_EQ(Saved(), typed);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(loaded)) << "the X is the step before";
+    EXPECT_EQ(Saved(), loaded) << "the X is the step before";
   }
 }
 

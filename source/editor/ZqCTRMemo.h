@@ -1147,6 +1147,11 @@ public:
   // The paste under way brings a copy of this program's that ended inside
   // a word: no blank is typed after it.
   bool FPasteEndsInWord = false;
+  // The prints of the copy the cut under way put on the clipboard, one per
+  // format; the cursor keeps them with the cut's notes.
+  std::vector<uint64_t> FCutPrints;
+  // The cursor's notes stamp that the last applied change saw.
+  uint32_t FNotesStampSeen = 0;
 
 private:
   // The edit-field rule of MovePosition.

@@ -15,7 +15,9 @@
 #include "platform/qt/input.h"
 #include "platform/qt/menus.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoClickWatch.h"
 #include "source/engine/ZqTextObjectClasses.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqObject.h"
@@ -57,7 +59,14 @@ bool HiddenNotShown(TParagraph* par, int32_t pos) {
 
 bool Delimiter(TParagraph* par, int32_t pos) { return par->IsWordDelimiter(pos); }
 
+// The editor deciding a watched click (all editors run on one thread).
+const TZqCustomRtfEdit* GDecidingWatchedClick = nullptr;
+
 }  // namespace
+
+bool ZqDecidingWatchedClick(const TZqCustomRtfEdit* Editor) {
+  return Editor != nullptr && GDecidingWatchedClick == Editor;
+}
 
 // ============================================================ click watch
 
@@ -136,6 +145,9 @@ void TZqCustomRtfEdit::FinishClick(bool DoubleClick, int32_t NowX, int32_t NowY)
   // Whatever the click decides, the release that waited for it follows; a
   // handler that raised leaves only the release's ending steps.
   try {
+    const TZqCustomRtfEdit* deciding = GDecidingWatchedClick;
+    if (watched) GDecidingWatchedClick = this;
+    TFinally restore([deciding] { GDecidingWatchedClick = deciding; });
     ClickDecided(DoubleClick, NowX, NowY);
   } catch (...) {
     if (FDeferredRelease) {

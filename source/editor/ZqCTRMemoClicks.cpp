@@ -6,6 +6,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoClickWatch.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -78,7 +79,11 @@ void TZqCustomRtfEdit::ProcessClick(int32_t PageNo, int32_t X, int32_t Y) {
   bool ignore = false;
   DoClickEvent(PageNo, X, Y, ignore);
   if (!ignore && FOneClickHyperlink) ignore = HyperlinkLookup(*this);
-  if (!ignore && !Focused()) SetFocus();
+  // The press gave the keyboard to the editor. A click decided later (its
+  // watch for a second press ended by the timer, a key or a move) leaves
+  // the keyboard where it is now: a dialog or a box that took it since
+  // the press keeps it, however late the decision comes.
+  if (!ignore && !Focused() && !ZqDecidingWatchedClick(this)) SetFocus();
 }
 
 void TZqCustomRtfEdit::ProcessDblClick(int32_t PageNo, int32_t X, int32_t Y, uint8_t Flags) {

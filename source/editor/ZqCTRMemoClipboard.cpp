@@ -85,6 +85,21 @@ TCopiedPiece& LastCopiedPiece() {
   return piece;
 }
 
+// A print of a clipboard block of a format: the bytes up to the zeros
+// that only fill it. A paste compares it with the prints of a cut's copy.
+uint64_t PrintOf(UINT format, const uint8_t* data, size_t size) {
+  while (size > 0 && data[size - 1] == 0) --size;
+  if (size == 0) return 0;
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](uint8_t byte) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  };
+  for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(format >> (8 * i)));
+  for (size_t i = 0; i < size; ++i) mix(data[i]);
+  return hash != 0 ? hash : 1;
+}
+
 // The text of a CF_UNICODETEXT block, without carriage returns (the
 // clipboard may give line ends either way).
 UnicodeString PlainTextOf(const uint8_t* data, size_t size) {
@@ -311,6 +326,12 @@ bool TZqCustomRtfEdit::CopyToClipboardEx(bool CompleteText) {
       TZqClipboardFormatSet formats;
       SaveClipboardFormats(CompleteText, formats);
       copied = CopyFormatsToClipboard(*this, formats);
+      FCutPrints.clear();
+      if (copied && FInCutToClipboard) {
+        for (const TZqClipboardFormatData& data : formats) {
+          FCutPrints.push_back(PrintOf(data.Format, data.Bytes.data(), data.Bytes.size()));
+        }
+      }
       TCopiedPiece& piece = LastCopiedPiece();
       piece = {};
       if (copied && !CompleteText) {
@@ -351,12 +372,18 @@ void TZqCustomRtfEdit::CutToClipboard() {
   // of a table. The text goes only when the copy put it on the clipboard.
   FInCutToClipboard = true;
   try {
-    if (CopyToClipboardEx(false)) ClearSelection(false, false);
+    if (CopyToClipboardEx(false) && ClearSelection(false, false)) {
+      // The deletion's notes belong to this copy: pasted back at once, it
+      // gives back what the cut took, where it took it.
+      FMemo->Cursor()->NoteCutCopy(std::move(FCutPrints));
+    }
   } catch (...) {
     FInCutToClipboard = false;
+    FCutPrints.clear();
     throw;
   }
   FInCutToClipboard = false;
+  FCutPrints.clear();
 }
 
 // ==================================================== primary selection
@@ -588,6 +615,13 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
     }
   }
   FPendingPasteInput.reset();
+  // Only the copy of the cut that left the cursor's notes is put back by
+  // them; the notes hold for this load alone.
+  cursor->SetPastedPrint(PrintOf(Format, bytes, Size));
+  struct TEndPastedPrint {
+    TZqRTFDataCursor* Cursor;
+    ~TEndPastedPrint() { Cursor->SetPastedPrint(0); }
+  } endPastedPrint{cursor};
   const uint32_t htmlOptions = FMemo->FLoadHTMLOptions;
   // A fragment without a body (as web browsers leave it) is all text.
   bool hasBody = true;

@@ -10,6 +10,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFDataFinder.h"
 #include "source/model/ZqTextObj.h"
@@ -47,6 +48,78 @@ void SetSelectionAttr(TZqRTFDataCursor* cursor, uint32_t attr) {
     if (p == e) break;
   }
 }
+
+// The texts of the document other than the cursor's, walked by a Replace
+// All one after the other with the cursor in each.
+class TOtherTexts {
+public:
+  TOtherTexts(TZqRTFDataCollectionBase* data, TZqRTFDataCursor* cursor, bool bodyOnly, bool walk)
+      : FData(data), FCursor(cursor) {
+    if (!walk || FData == nullptr || FCursor == nullptr) return;
+    FHome = FCursor->RTFData();
+    for (TZqRTFDataBlock* block : TZqTextFinder::Texts(*FData)) {
+      if (block == FHome || block->Readonly()) continue;
+      if (bodyOnly && block->Kind() != zqIsBody) continue;
+      FTexts.push_back(block);
+    }
+  }
+  TOtherTexts(const TOtherTexts&) = delete;
+  TOtherTexts& operator=(const TOtherTexts&) = delete;
+  ~TOtherTexts() {
+    try {
+      Leave();
+    } catch (...) {
+      // The failure under way is the one the caller hears of.
+    }
+  }
+
+  // Puts the cursor at the start of the next text that is still there and
+  // holds a paragraph; false when none is left.
+  bool Enter() {
+    while (FNext < FTexts.size()) {
+      TZqRTFDataBlock* block = FTexts[FNext++];
+      if (!FData->Verify(block) || block->FirstPar() == nullptr) continue;
+      if (FCursor->RTFData() == FHome) {
+        FHomePar = FCursor->active_paragraph;
+        FHomePos = FCursor->active_posinpar;
+      }
+      FCursor->SetRTFData(block);
+      if (FCursor->RTFData() == block) {
+        FAway = true;
+        FWent = true;
+        // Laid out anew with the text shown, should anything change in it.
+        block->SetNeedReformat(true);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the cursor was in another text.
+  bool Went() const { return FWent; }
+
+  // The cursor back in its own text, where it stood.
+  void Leave() {
+    if (!FAway) return;
+    FAway = false;
+    if (FHome == nullptr || !FData->Verify(FHome)) return;
+    FCursor->SetRTFData(FHome);
+    if (FHomePar != nullptr && FHomePar->RTFDataBlock() == FHome) {
+      FCursor->MoveTo(FHomePar, std::clamp(FHomePos, 0, FHomePar->CharCount), false);
+    }
+  }
+
+private:
+  TZqRTFDataCollectionBase* FData;
+  TZqRTFDataCursor* FCursor;
+  TZqRTFDataBlock* FHome = nullptr;
+  std::vector<TZqRTFDataBlock*> FTexts;
+  size_t FNext = 0;
+  bool FAway = false;
+  bool FWent = false;
+  TParagraph* FHomePar = nullptr;
+  int32_t FHomePos = 0;
+};
 
 }  // namespace
 
@@ -297,6 +370,13 @@ int32_t TZqCustomRtfEdit::ReplaceTextMethod(const UnicodeString& FindText,
       fromTextStart = CPPosition() <= 0;
     }
     const bool checkProtection = FMemo->NotingIsProtected() <= 0 && !FMemo->ProtectedProp().Empty();
+    // Replace All that no selection bounds reaches every text of the
+    // document alike: the cursor's own first, then each other one from its
+    // start. The finder searches the text the cursor is in, so the cursor
+    // goes into each in turn (matches are replaced and converted there as
+    // in its own) and comes back to where it stood at the end.
+    TOtherTexts others(data, cursor, EditOptionsEx().Contains(zqDisableEditOfNonBodyDataBlocks),
+                       Options.Contains(zqedReplaceAll) && !bounded);
     for (;;) {
       bool found = !FindText.empty() && finder->Next(FindText);
       int32_t P = 0;
@@ -322,6 +402,11 @@ int32_t TZqCustomRtfEdit::ReplaceTextMethod(const UnicodeString& FindText,
         }
         continue;
       }
+      if (others.Enter()) {
+        finder->ToStart();
+        continue;
+      }
+      others.Leave();
       const UnicodeString message =
           count > 0 ? Format(GetVCLString(meTextFoundAndReplaced), {count})
                     : GetVCLString(meTextNotFound);
@@ -339,6 +424,10 @@ int32_t TZqCustomRtfEdit::ReplaceTextMethod(const UnicodeString& FindText,
       if (ShowMessageBox != nullptr) MessageBox(ShowMessageBox, message, UnicodeString(), MB_OK);
       break;
     }
+    others.Leave();
+    // The last match may lie in another text: a later call does not go on
+    // behind it in this one.
+    if (others.Went()) FReplaceDialog_last_was_search = false;
     if (bounded) SetSelPosLen(S, L, false);
   }
   if (undo) data->EndUndolevel();

@@ -177,16 +177,26 @@ bool TZqCustomRtfEdit::SaveChanging() {
 
 void TZqCustomRtfEdit::ChangeApplied() {
   FTypingApplied = false;
+  // The notes of a deletion (and of a cut's copy) serve a paste right
+  // after it: a change that made none of its own ends them. (An undo or
+  // redo that gives back a table as a deletion left it gives back its
+  // notes.)
+  if (FMemo->HasData()) {
+    TZqRTFDataCursor* cursor = FMemo->Cursor();
+    if (cursor->NotesStamp() == FNotesStampSeen) cursor->EndCutNotes();
+    FNotesStampSeen = cursor->NotesStamp();
+  }
   // The document tells whether the text changed: within a command step
   // when the step closes, else at once (ContentChanged).
   if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
 }
 
 void TZqCustomRtfEdit::TypingApplied() {
-  // Kept until the document's notice of the change: the other view paints
-  // only the lines the keystroke changed.
-  FTypingApplied = true;
-  if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
+  ChangeApplied();
+  // Kept until the document's notice of the change at the end of the
+  // command step: the other view paints only the lines the keystroke
+  // changed. (Told at once, outside a step, the other view paints whole.)
+  FTypingApplied = FMemo->HasData() && FMemo->RTFData()->InCommandStep();
 }
 
 void TZqCustomRtfEdit::ContentChanged() {

@@ -24,6 +24,7 @@
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/editor/ZqCTRRichDialogs.h"
 #include "source/editor/ZqCTRMemoStyleApply.h"
 #include "source/editor/ZqCTRMemoTyping.h"
 #include "source/editor/ZqCTRRichCodes.h"
@@ -847,7 +848,12 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       // size with a fraction (" 10.5" with 10) gives the fraction too.
       const double typed = StrToFloatDef(Trim(str), 0.0);
       const bool fraction = typed > 0.0 && static_cast<int32_t>(typed) == num;
-      attr->SetSize(fraction ? static_cast<float>(typed) : static_cast<float>(num));
+      const float size = fraction ? static_cast<float>(typed) : static_cast<float>(num);
+      if (!ZqSizeFitsOnAPage(*Ed, attr->FontName(), size)) {
+        changed = false;
+        break;
+      }
+      attr->SetSize(size);
       break;
     }
     case zqtColor:

@@ -3,6 +3,7 @@
 // changed text is closed, the small input boxes for hyperlinks, merge
 // fields and bookmarks, and the print and printer setup dialogs.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -12,6 +13,9 @@
 #include "platform/rtl/finally.h"
 #include "platform/gdi/dc_types.h"
 #include "platform/gdi/printer_dc.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/reference_dc.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/print/printer.h"
 #include "platform/qt/dialogs.h"
@@ -70,6 +74,48 @@ void BindDialogsTo(TZqCustomRichText* Editor, bool Bind) {
 }
 
 }  // namespace
+
+// ======================================================= sizes too large
+
+namespace {
+
+// The height of one line of the face at the size in twips: the font's
+// height with its leading, as the layout measures a character.
+int32_t LineTwips(const UnicodeString& face, double points) {
+  const int32_t em = static_cast<int32_t>(std::lround(points * 20));
+  TReferenceDC dc(1440, 1440);
+  TCanvas canvas;
+  canvas.SetHandle(&dc);
+  canvas.Font().SetName(face);
+  canvas.Font().SetHeight(-em);
+  // Selects the font into the device context.
+  canvas.TextExtent(std::u16string_view{});
+  TEXTMETRICW tm{};
+  const bool measured = GetTextMetricsW(canvas.Handle(), &tm);
+  canvas.SetHandle(nullptr);
+  return measured ? tm.tmHeight + tm.tmExternalLeading : em;
+}
+
+}  // namespace
+
+bool ZqSizeFitsOnAPage(TZqCustomRichText& Editor, const UnicodeString& Face, double Points) {
+  TZqRTFDataCollection* data = Editor.RTFData();
+  if (data == nullptr || Face.empty() || Points <= 0) return true;
+  int32_t paper = data->Header().PageHeight();
+  for (int32_t i = 0; i < data->SectionPropertyCount(); ++i) {
+    if (TZqRTFSectionProps* section = data->GetSectionProperty(i)) {
+      paper = std::max(paper, section->PageHeight());
+    }
+  }
+  if (paper <= 0 || LineTwips(Face, Points) <= paper) return true;
+  const UnicodeString size = FloatToStr(Points);
+  MessageBox(Editor.HandleAllocated() ? Editor.Handle() : nullptr,
+             u"The size " + size +
+                 u" is too large for the pages: a line of it fits on no page. The size stays "
+                 u"as it was.",
+             Application().Title(), MB_OK | MB_ICONWARNING);
+  return false;
+}
 
 // ================================================== built-in find dialogs
 
@@ -366,7 +412,9 @@ void TZqCustomRichText::ApplyFont(TFont* x) {
   if (chosen != all) attr->DeleteStyle(all - chosen);
   if (!chosen.Empty()) attr->AddStyle(chosen);
   if (x->Color() != clNone) attr->SetColor(attr->ColorToNr(x->Color(), true));
-  if (x->Size() > 0) attr->SetSize(static_cast<float>(x->Size()));
+  if (x->Size() > 0 && ZqSizeFitsOnAPage(*this, x->Name(), x->Size())) {
+    attr->SetSize(static_cast<float>(x->Size()));
+  }
 }
 
 bool TZqCustomRichText::FontSelect() {

@@ -24,6 +24,14 @@ public:
   TZqCustomRichText* Editor = nullptr;
 };
 
+// Whether one line of the face at the size (in points) fits on a page of
+// the editor's document, as the layout measures a line: on the tallest
+// paper of its sections. When it fits on none, the user is told so once
+// and false is answered; the caller then leaves the size as it was, so
+// that nothing typed or chosen afterwards is lost to a layout that cannot
+// place it. An empty face is not judged.
+bool ZqSizeFitsOnAPage(TZqCustomRichText& Editor, const UnicodeString& Face, double Points);
+
 // The built-in dialogs; nil until first shown and after the application
 // object freed them.
 TZqFindDialog* ZqFindDialog();

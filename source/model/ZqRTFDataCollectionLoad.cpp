@@ -714,6 +714,17 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   // Several paragraphs: the first joins the text before the position, the
   // last the text after it.
   record(DestPar, zquReplaceParTotal);
+  if (emptyTarget && chain->IsTable()) {
+    // An empty paragraph taking over a loaded table becomes that table:
+    // the loaded paragraphs stand in its place.
+    DestPar->SetNextPar(chain);
+    recordLinked(chain, last);
+    record(DestPar, zquInsertPar);
+    TParagraph::FreeChain(DestPar->UnlinkParagraph());
+    LastPosInPar = last->CharCount;
+    Dest->SetModified(true);
+    return last;
+  }
   TParagraph* second = nullptr;
   if (emptyTarget) {
     ZqCopyAttributeRange(DestPar, chain, 1, 94);

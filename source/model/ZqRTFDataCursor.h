@@ -320,7 +320,31 @@ public:
   // Notes cells as emptied (and the one cut at its start, when not nil) by
   // the last ClearSelection: an undo or redo that gives a table back as
   // that deletion left it gives back its notes too.
-  void NoteClearedCells(const std::vector<TParagraph*>& Cells, TParagraph* CutAtStart);
+  void NoteClearedCells(const std::vector<TParagraph*>& Cells, TParagraph* CutAtStart,
+                        const std::vector<uint64_t>& CutPrints = {});
+  // Counts the notes made: each deletion's, a cut's copy, and notes that
+  // an undo or redo gives back. A change that leaves it as it was made no
+  // notes of its own.
+  uint32_t NotesStamp() const { return FNotesStamp; }
+  // The row that the last rows of a table followed, when the last
+  // ClearSelection took them, and the paragraph that a table it took
+  // followed: a paste of the cut's own copy puts them back there.
+  TParagraph* RowsCutAfter() const { return FRowsCutAfter; }
+  TParagraph* TableCutAfter() const { return FTableCutAfter; }
+  // The last deletion was a cut whose copy on the clipboard has these
+  // prints (one per format it wrote).
+  void NoteCutCopy(std::vector<uint64_t> Prints) {
+    FCutPrints = std::move(Prints);
+    ++FNotesStamp;
+  }
+  const std::vector<uint64_t>& CutPrints() const { return FCutPrints; }
+  // The notes of the last deletion end: the text changed since.
+  void EndCutNotes();
+  // Set by a paste for the time it places its text: whether it pastes the
+  // copy of the cut that left the notes. Only such a paste puts a cut back
+  // by the notes.
+  void SetPastedPrint(uint64_t Print);
+  bool PastesCutBack() const { return FPastesCutBack; }
 
   // -------------------------------------------------------- the cursor
   TParagraph* active_paragraph = nullptr;
@@ -429,6 +453,11 @@ private:
   int32_t FHot_ParID = 1;
   std::vector<TParagraph*> FClearedParList;
   TParagraph* FCellCutAtStart = nullptr;
+  TParagraph* FRowsCutAfter = nullptr;
+  TParagraph* FTableCutAfter = nullptr;
+  std::vector<uint64_t> FCutPrints;
+  bool FPastesCutBack = false;
+  uint32_t FNotesStamp = 0;
   std::vector<TZqDroppedTextMarkers> FTextMarkers;
   int32_t FTextMarkerPos = 0;
   std::unique_ptr<TZqTAttrEmulator> FAttrEmulator;

@@ -49,6 +49,8 @@ void TZqRTFDataCursor::ParagraphsGoing(const TZqGoingParagraphs& going) {
   std::erase_if(NeedRepaintParLin, [&](const TZqNeedRepaintParLin& e) { return gone(e.Par); });
   std::erase_if(FClearedParList, gone);
   if (gone(FCellCutAtStart)) FCellCutAtStart = nullptr;
+  if (gone(FRowsCutAfter)) FRowsCutAfter = nullptr;
+  if (gone(FTableCutAfter)) FTableCutAfter = nullptr;
   if (objectGone(FAssignedSelectedObject)) FAssignedSelectedObject = nullptr;
   if (objectGone(FTextObjectUnderMouse)) FTextObjectUnderMouse = nullptr;
 }

@@ -94,10 +94,17 @@ private:
 
 bool HasAnyObjects(const TParagraph* par) { return par->ObjectTableCount() > 0; }
 
-// The table of a cell (nil for a paragraph outside tables).
+// The table whose cell holds a paragraph, the cell's own first paragraph or
+// one after it (nil for a paragraph outside tables). A cell's paragraphs
+// after its first are children of the cell: they stand in the table, not
+// after it.
 TParagraph* TableOfCell(const TParagraph* par) {
-  return par != nullptr && par->prop.Contains(paprIsTable) ? par->ParentTable() : nullptr;
+  const TParagraph* cell = par != nullptr ? par->Cell() : nullptr;
+  return cell != nullptr ? cell->ParentTable() : nullptr;
 }
+
+// The last text paragraph of a cell: the cell itself or its last child.
+const TParagraph* CellEnd(const TParagraph* cell) { return cell->LastInnerChild(); }
 
 bool IsFirstCellOfTable(const TParagraph* par) {
   TParagraph* table = TableOfCell(par);
@@ -293,7 +300,8 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
   TParagraph* table = TableOfCell(par_s);
   if (table != nullptr && table == TableOfCell(par_e) && pos_s == 0 && pos_e >= par_e->CharCount &&
       IsFirstCellOfTable(par_s) && table->RowLast() != nullptr &&
-      table->RowLast()->LastChild() == par_e) {
+      table->RowLast()->LastChild() != nullptr &&
+      CellEnd(table->RowLast()->LastChild()) == par_e) {
     record(table, zquReplaceParTotal);
     if (par_s == par_e) {
       par_s->ClearText(true);
@@ -356,8 +364,9 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
     return true;
   }
 
-  // From a cell into one of its inner paragraphs.
-  if (par_e->HasParent(par_s) && par_s->prop.Contains(paprIsTable)) {
+  // From a cell into one of its inner paragraphs (not into a table nested
+  // in it: the walk below would free the end with the nested table).
+  if (par_e->HasParent(par_s) && par_s->prop.Contains(paprIsTable) && par_e->Cell() == par_s) {
     record(par_s, zquReplaceParTotal);
     if (preserve) {
       TCutObjects cut(protection);
@@ -396,6 +405,14 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
   }
 
   // Siblings: par_s keeps its head, par_e its tail, everything between goes.
+  // Only an end that follows in the same chain: any other end would be
+  // freed with the paragraphs between (or with par_s's children) and then
+  // written to.
+  {
+    const TParagraph* p = par_s->NextPar();
+    while (p != nullptr && p != par_e) p = p->NextPar();
+    if (p == nullptr) return false;
+  }
   if (par_s->ParagraphType() == zqIsTable || par_s->ParagraphType() == zqIsTableRow) {
     record(par_s, zquReplaceParTotal);
     par_s->SetChildPar(nullptr);
@@ -464,8 +481,8 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
   (void)IfTableEmpty;
   TZqRTFDataBlock* block = FCursorRTFData;
   if (block == nullptr) return false;
-  FClearedParList.clear();
-  FCellCutAtStart = nullptr;
+  EndCutNotes();
+  ++FNotesStamp;
   SectionIsProtected = false;
   int32_t spos;
   int32_t epos;
@@ -479,12 +496,15 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
     TParagraph* tableE = TableOfCell(e);
     const bool startOk = tableS == nullptr || (IsFirstCellOfTable(s) && spos == 0);
     bool endOk = tableE == nullptr;
-    if (tableE != nullptr && e->NextPar() == nullptr && e->ParentPar() != nullptr) {
-      TParagraph* row = e->ParentPar();
+    TParagraph* cellE = e->Cell();
+    if (tableE != nullptr && cellE != nullptr && cellE->NextPar() == nullptr &&
+        cellE->ParentPar() != nullptr) {
+      TParagraph* row = cellE->ParentPar();
       // The last cell counts only when it is selected as a cell or the
-      // selection covers its text.
+      // selection covers its text, to the end of its last paragraph.
       endOk = (row == tableE->RowLast() &&
-               (epos >= e->CharCount || e->prop.Contains(paprCellIsSelected))) ||
+               ((e == CellEnd(cellE) && epos >= e->CharCount) ||
+                cellE->prop.Contains(paprCellIsSelected))) ||
               tableE->prop.Contains(paprIsSelected);
     }
     if (startOk && endOk && (tableS != nullptr || tableE != nullptr)) {
@@ -542,13 +562,29 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
 }
 
 void TZqRTFDataCursor::NoteClearedCells(const std::vector<TParagraph*>& Cells,
-                                        TParagraph* CutAtStart) {
+                                        TParagraph* CutAtStart,
+                                        const std::vector<uint64_t>& CutPrints) {
   // A set: a table given back may bring many cells.
   std::unordered_set<const TParagraph*> noted(FClearedParList.begin(), FClearedParList.end());
   for (TParagraph* cell : Cells) {
     if (noted.insert(cell).second) FClearedParList.push_back(cell);
   }
   if (CutAtStart != nullptr) FCellCutAtStart = CutAtStart;
+  if (!CutPrints.empty()) FCutPrints = CutPrints;
+  ++FNotesStamp;
+}
+
+void TZqRTFDataCursor::EndCutNotes() {
+  FClearedParList.clear();
+  FCellCutAtStart = nullptr;
+  FRowsCutAfter = nullptr;
+  FTableCutAfter = nullptr;
+  FCutPrints.clear();
+}
+
+void TZqRTFDataCursor::SetPastedPrint(uint64_t Print) {
+  FPastesCutBack = Print != 0 && std::find(FCutPrints.begin(), FCutPrints.end(), Print) !=
+                                     FCutPrints.end();
 }
 
 bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
@@ -581,13 +617,17 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
     return ClearTextIntoTable(s, spos, e, epos, tableE, WithUNDO, OverrideProtection);
   }
   if (tableS == nullptr && tableE != nullptr) {
-    const int32_t row = e->rownr();
-    const int32_t col = e->ColNr();
+    TParagraph* cellE = e->Cell();
+    const int32_t row = cellE->rownr();
+    const int32_t col = cellE->ColNr();
     if (!ClearTextInbetween(s, spos, tableE, 0, WithUNDO, OverrideProtection)) return false;
     if (SectionIsProtected) return false;
     TParagraph* cellNow = tableE->GetCell(row, col);
     if (cellNow != nullptr) {
-      ClearTextInbetween(tableE->GetCell(0, 0), 0, cellNow, epos, WithUNDO, OverrideProtection);
+      // A later paragraph of the cell is still where it was: the text in
+      // front of the table went, not the table.
+      TParagraph* end = cellNow == cellE ? e : cellNow;
+      ClearTextInbetween(tableE->GetCell(0, 0), 0, end, epos, WithUNDO, OverrideProtection);
     }
     return true;
   }
@@ -613,6 +653,9 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
 bool TZqRTFDataCursor::ClearTextIntoTable(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
                                           TParagraph* table, bool WithUNDO,
                                           bool OverrideProtection) {
+  // The end may be a later paragraph of its cell: the cell is what counts.
+  TParagraph* cell = e->Cell();
+  if (cell == nullptr || cell->ParentTable() != table) return false;
   TParagraph* before = table->PrevPar();
   if (!ClearTextInbetween(s, spos, before, before->CharCount, WithUNDO, OverrideProtection)) {
     return false;
@@ -621,9 +664,9 @@ bool TZqRTFDataCursor::ClearTextIntoTable(TParagraph* s, int32_t spos, TParagrap
   active_paragraph = s;
   active_posinpar = std::clamp(spos, 0, s->CharCount);
   if (WithUNDO) FOwner->UndoBufferSaveTo(table, zquReplaceParTotal, zqutDeleteText);
-  TParagraph* endRow = e->ParentPar();
-  const bool endWhole = epos >= e->CharCount && !e->HasChildren();
-  const bool endRowWhole = endWhole && e->NextPar() == nullptr;
+  TParagraph* endRow = cell->ParentPar();
+  const bool endWhole = e == CellEnd(cell) && epos >= e->CharCount;
+  const bool endRowWhole = endWhole && cell->NextPar() == nullptr;
   std::vector<TParagraph*> goneRows;
   for (TParagraph* row = table->ChildPar(); row != nullptr && row != endRow; row = row->NextPar()) {
     goneRows.push_back(row);
@@ -634,16 +677,24 @@ bool TZqRTFDataCursor::ClearTextIntoTable(TParagraph* s, int32_t spos, TParagrap
     return true;
   }
   if (!endRowWhole) {
-    for (TParagraph* cell = endRow->ChildPar(); cell != nullptr && cell != e;
-         cell = cell->NextPar()) {
+    for (TParagraph* front = endRow->ChildPar(); front != nullptr && front != cell;
+         front = front->NextPar()) {
+      front->ClearText(false);
+      front->SetChildPar(nullptr);
+      FClearedParList.push_back(front);
+    }
+    if (endWhole) {
       cell->ClearText(false);
       cell->SetChildPar(nullptr);
       FClearedParList.push_back(cell);
-    }
-    if (endWhole) {
-      e->ClearText(false);
-      FClearedParList.push_back(e);
-    } else if (epos > 0 && !e->HasChildren()) {
+    } else if (e != cell) {
+      // Into a later paragraph of the cell: the cell's text up to the end
+      // goes, and what is left of the end joins the cell's first paragraph
+      // (the table's record above covers it).
+      const TZqProtectedProp protection = EngineProtection();
+      DeleteRange(cell, 0, e, epos, false, OverrideProtection, protection);
+      FCellCutAtStart = cell;
+    } else if (epos > 0) {
       e->DeleteChars(0, std::min(epos, e->CharCount));
       FCellCutAtStart = e;
     }
@@ -688,11 +739,15 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
       active_paragraph = table->PrevPar() != nullptr ? table->PrevPar() : table->NextPar();
       active_posinpar = 0;
     }
+    // The caret stays in front of the paragraph the table followed; a
+    // paste of the cut puts the table back after it.
+    FTableCutAfter = table->PrevPar();
     record(table, zquInsertPar);
     RemoveParagraph(table);
     if (active_paragraph == nullptr) active_paragraph = block->FirstPar();
     result = true;
   } else {
+    TParagraph* lastBefore = table->RowLast();
     TParagraph* row = table->ChildPar();
     while (row != nullptr) {
       TParagraph* next = row->NextPar();
@@ -708,6 +763,10 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
       }
       row = next;
     }
+    // Rows taken at the end leave the caret in the row before them; a
+    // paste of the cut puts them back after that row.
+    TParagraph* lastRow = table->RowLast();
+    if (result && lastRow != nullptr && lastRow != lastBefore) FRowsCutAfter = lastRow;
   }
   bool first = true;
   for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {

@@ -55,6 +55,26 @@ TZqRTFDataBlock* TZqTextFinder::Block() const {
   return FCursor != nullptr ? FCursor->RTFData() : nullptr;
 }
 
+std::vector<TZqRTFDataBlock*> TZqTextFinder::Texts(const TZqRTFDataCollectionBase& doc) {
+  std::vector<TZqRTFDataBlock*> texts;
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    TZqRTFDataBlock* block = doc.GetItem(i);
+    if (block == nullptr) continue;
+    switch (block->Kind()) {
+      case zqIsBody:
+      case zqIsHeader:
+      case zqIsFooter:
+      case zqIsFootnote:
+      case zqIsOwnerSelected:
+        texts.push_back(block);
+        break;
+      default:
+        break;
+    }
+  }
+  return texts;
+}
+
 // ============================================================ positions
 
 void TZqTextFinder::Clear() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/object.h"
 #include "source/model/ZqRTEDefsTypes.h"
@@ -14,6 +15,7 @@
 
 class TParagraph;
 class TZqRTFDataBlock;
+class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqObject;
 class TZqTextObj;
@@ -72,6 +74,11 @@ public:
 
   // A match or limit in paragraphs that go away is dropped.
   void ParagraphsGoing(const TZqGoingParagraphs& going) override;
+
+  // The texts a search of the whole document goes through, in the
+  // document's order: the body and every header, footer, note and text
+  // box (not a loaded or deleted block).
+  static std::vector<TZqRTFDataBlock*> Texts(const TZqRTFDataCollectionBase& doc);
 
   char16_t WildCard = u'*';
   char16_t endChar = 0;

@@ -2,6 +2,7 @@
 #include "source/model/ZqRTFLoadPlacing.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "source/model/ZqParagraph.h"
@@ -35,20 +36,33 @@ TParagraph* FirstRow(TParagraph* table) {
   return first == nullptr || first->ParagraphType() == zqIsTableRow ? first : NextRow(first);
 }
 
-// Moves the rows of a loaded table in front of a row of the document;
-// answers the first moved row.
-TParagraph* MoveRowsBefore(TParagraph* loadedTable, TParagraph* beforeRow) {
+// Moves the rows of a loaded table in front of a row of the document, or
+// (After) behind it, in their order; answers the first and the last moved
+// row.
+std::pair<TParagraph*, TParagraph*> MoveRows(TParagraph* loadedTable, TParagraph* at, bool After) {
   TParagraph* firstMoved = nullptr;
+  TParagraph* lastMoved = nullptr;
   for (TParagraph* row = loadedTable->ChildPar(); row != nullptr;) {
     TParagraph* next = row->NextPar();
     if (row->ParagraphType() == zqIsTableRow) {
       row->UnlinkParagraph();
-      beforeRow->SetPrevPar(row);
+      if (!After) {
+        at->SetPrevPar(row);
+      } else {
+        (lastMoved != nullptr ? lastMoved : at)->SetNextPar(row);
+      }
       if (firstMoved == nullptr) firstMoved = row;
+      lastMoved = row;
     }
     row = next;
   }
-  return firstMoved;
+  return {firstMoved, lastMoved};
+}
+
+// Moves the rows of a loaded table in front of a row of the document;
+// answers the first moved row.
+TParagraph* MoveRowsBefore(TParagraph* loadedTable, TParagraph* beforeRow) {
+  return MoveRows(loadedTable, beforeRow, false).first;
 }
 
 // A cell of the document takes over a loaded cell: its text and inner
@@ -79,6 +93,45 @@ bool ContainsCellOf(const std::vector<TParagraph*>& cells, TParagraph* table) {
   return false;
 }
 
+// Whether a cell and its inner paragraphs hold no characters.
+bool CellIsEmpty(const TParagraph* cell) {
+  const TParagraph* last = cell->LastInnerChild();
+  const TParagraph* stop = last != nullptr ? last->Next() : cell->Next();
+  for (const TParagraph* p = cell; p != nullptr && p != stop; p = p->Next()) {
+    if (p->CharCount > 0) return false;
+  }
+  return true;
+}
+
+// Whether every loaded cell finds a cell of the table from the cursor's
+// row and column on that it may fill without taking text away: an empty
+// one (where only the cells a deletion emptied are filled, the others are
+// passed by and keep their text). Missing rows count as new empty copies
+// of the last row.
+bool CellsFit(TParagraph* loadedTable, TParagraph* cursorRow, int32_t startCol, bool onlyCleared) {
+  TParagraph* lastRow = cursorRow;
+  while (NextRow(lastRow) != nullptr) lastRow = NextRow(lastRow);
+  TParagraph* targetRow = cursorRow;
+  for (TParagraph* loadedRow = FirstRow(loadedTable); loadedRow != nullptr;
+       loadedRow = NextRow(loadedRow)) {
+    int32_t col = startCol;
+    for (TParagraph* loadedCell = loadedRow->ChildPar(); loadedCell != nullptr;
+         loadedCell = loadedCell->NextPar(), ++col) {
+      if (loadedCell->prop.Contains(paprColMerge)) continue;
+      if (targetRow == nullptr) {
+        if (col >= lastRow->ColCount()) return false;
+        continue;
+      }
+      TParagraph* target = NthCell(targetRow, col);
+      if (target == nullptr) return false;
+      // Where only the emptied cells are filled, the others are passed by.
+      if (!onlyCleared && !CellIsEmpty(target)) return false;
+    }
+    if (targetRow != nullptr) targetRow = NextRow(targetRow);
+  }
+  return true;
+}
+
 // Pastes the cells of a loaded table into the table that holds the
 // cursor's cell; answers where the cursor goes.
 TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, TParagraph* cell,
@@ -101,6 +154,14 @@ TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, T
 
   const std::vector<TParagraph*>& cleared = cursor->ClearedParList();
   const bool onlyCleared = !cleared.empty() && ContainsCellOf(cleared, table);
+  // Without selected cells the paste takes nothing away: when a loaded
+  // cell would land on text or find no cell, the loaded rows go in as
+  // rows of their own in front of the cursor's row.
+  if (!cellsSelected && !CellsFit(loadedTable, cursorRow, startCol, onlyCleared)) {
+    TParagraph* firstRow = MoveRowsBefore(loadedTable, cursorRow);
+    TParagraph* firstCell = firstRow != nullptr ? firstRow->ChildPar() : nullptr;
+    return firstCell != nullptr ? firstCell : cell;
+  }
   TParagraph* targetRow = cursorRow;
   for (TParagraph* loadedRow = FirstRow(loadedTable); loadedRow != nullptr;
        loadedRow = NextRow(loadedRow)) {
@@ -137,6 +198,7 @@ TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, T
 bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
                         TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
                         int32_t& LastPosInPar, TParagraph*& End) {
+  if (!doc.Cursor()->PastesCutBack()) return false;
   const std::vector<TParagraph*>& cleared = doc.Cursor()->ClearedParList();
   TParagraph* cutAtStart = doc.Cursor()->CellCutAtStart();
   if ((cleared.empty() && cutAtStart == nullptr) || destPar == nullptr ||
@@ -216,6 +278,50 @@ bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
   return true;
 }
 
+// A paste of a cut's own copy with the caret where the cut left it, at
+// the start of the row that the cut's last rows of a table followed, or
+// of the paragraph that the cut's table followed: the rows go back after
+// that row, the table after that paragraph. Answers false (nothing done)
+// when the paste is not of that kind.
+bool PutBackCutRowsOrTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
+                           TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
+                           int32_t& LastPosInPar, TParagraph*& End) {
+  TZqRTFDataCursor* cursor = doc.Cursor();
+  TParagraph* loadedTable = loaded->_FFirstPar();
+  if (!cursor->PastesCutBack() || destPar == nullptr || destPos != 0 ||
+      !ZqIsSingleTable(loaded, true)) {
+    return false;
+  }
+  TParagraph* afterRow = cursor->RowsCutAfter();
+  if (afterRow != nullptr && destPar == afterRow->ChildPar() && NextRow(afterRow) == nullptr) {
+    if (ZqCursorRecordsUndo(doc)) {
+      TZqBlockUndoPause pause(dest);
+      doc.UndoBufferSaveTo(afterRow->ParentPar(), zquReplaceParTotal, zqutInput);
+    }
+    TParagraph* lastMoved = MoveRows(loadedTable, afterRow, true).second;
+    doc.DeleteRTFData(loaded);
+    // The caret goes to the end of the last cell put back.
+    End = lastMoved != nullptr ? lastMoved->ChildPar() : nullptr;
+    while (End != nullptr && End->NextPar() != nullptr) End = End->NextPar();
+    LastPosInPar = End != nullptr ? End->CharCount : 0;
+    return true;
+  }
+  TParagraph* afterPar = cursor->TableCutAfter();
+  if (afterPar != nullptr && destPar == afterPar && afterPar->NextPar() != nullptr) {
+    // The table goes in front of the paragraph that followed it.
+    TParagraph* trailing = loadedTable->NextPar();
+    if (trailing != nullptr) TParagraph::FreeChain(trailing->UnlinkParagraph());
+    TParagraph* following = afterPar->NextPar();
+    End = doc.InsertRTFData(loaded, dest, following, 0, LastPosInPar, false, false);
+    if (End == nullptr) {
+      End = following;
+      LastPosInPar = 0;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TZqBlockUndoPause::TZqBlockUndoPause(TZqRTFDataBlock* block)
@@ -257,6 +363,10 @@ void ZqCopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t fr
 TParagraph* ZqInsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
                                    TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
                                    bool SplitPar, bool DontNestTables, int32_t& LastPosInPar) {
+  {
+    TParagraph* end = nullptr;
+    if (PutBackCutRowsOrTable(doc, loaded, dest, destPar, destPos, LastPosInPar, end)) return end;
+  }
   TParagraph* first = loaded->_FFirstPar();
   TParagraph* cell = destPar != nullptr ? destPar->Cell() : nullptr;
   TParagraph* cursorRow = cell != nullptr ? cell->ParentPar() : nullptr;

@@ -512,6 +512,7 @@ void TQuorvexUndoObject::RecordClearedCells(TParagraph* par) {
     }
     if (p == cutAtStart) FCellCutAtStart = place;
   }
+  if (!FClearedCells.empty() || FCellCutAtStart >= 0) FCutPrints = cursor->CutPrints();
 }
 
 void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
@@ -528,7 +529,7 @@ void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
     }
     if (place == FCellCutAtStart) cutAtStart = p;
   }
-  cursor->NoteClearedCells(cells, cutAtStart);
+  cursor->NoteClearedCells(cells, cutAtStart, FCutPrints);
 }
 
 void TQuorvexUndoObject::RemoveParagraph(TParagraph* par, TZqRTFDataBlock* block) {

@@ -118,4 +118,6 @@ private:
   // and of the cell noted as cut at its start (-1: none).
   std::vector<int32_t> FClearedCells;
   int32_t FCellCutAtStart = -1;
+  // The prints of the cut's copy the notes belong to.
+  std::vector<uint64_t> FCutPrints;
 };

@@ -63,13 +63,17 @@ protected:
     Dir = std::filesystem::temp_directory_path() /
           ("main_window_boxes_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
-    const std::filesystem::path copy = Dir / "small.rtf";
-    std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11/small.rtf",
+    ASSERT_TRUE(Window->LoadFile(UnicodeString(Copy("small.rtf").u16string())));
+    PumpMainWindow();
+  }
+  // A writable copy of a file of the test data's real-11 folder.
+  std::filesystem::path Copy(const char* name) {
+    const std::filesystem::path copy = Dir / name;
+    std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11" / name,
                                copy, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    ASSERT_TRUE(Window->LoadFile(UnicodeString(copy.u16string())));
-    PumpMainWindow();
+    return copy;
   }
   void TearDown() override {
     SetMessageBoxResponder(nullptr);
@@ -361,6 +365,54 @@ TEST_F(MainWindowBoxes, TheStyleListShutWithEscapeLeavesTheDocumentUnmarked) {
   EXPECT_FALSE(ed.Modified());
   EXPECT_FALSE(Window->Caption().starts_with(u"*"));
   EXPECT_FALSE(ed.CanUndo());
+}
+
+// On a page 2.1 in high a line of 400 pt fits on no page: the size typed
+// into the size box is refused once, with a box that says so, and the
+// words typed next go into the text in the size it had, without another
+// box. A size that fits is taken as usual.
+TEST_F(MainWindowBoxes, ASizeThatFitsOnNoPageIsRefusedOnceAndTypingGoesOn) {
+  TZqRichText& ed = *Window->ZqRichText1;
+  TZqTBCombo& sizes = *Window->ZqToolbar1->GetSizeBox();
+  std::vector<std::string> boxes;
+  SetMessageBoxResponder([&boxes](const TMessageBoxRequest& request) {
+    boxes.push_back(Utf8Encode(request.Text));
+    return IDOK;
+  });
+  struct TCase {
+    const char* Size;
+    int32_t Shown;  // the size of the words typed, in points
+    bool Refused;
+  } const cases[] = {{"400", 11, true}, {"20", 20, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Size);
+    ASSERT_TRUE(Window->LoadFile(UnicodeString(Copy("fn.rtf").u16string())));
+    PumpMainWindow();
+    ed.SetFocus();
+    ed.SetSelStart(0);
+    PumpMainWindow();
+    const std::string first = Paragraphs(ed).front();
+    boxes.clear();
+    PressAndRelease(sizes, OnTheText(sizes));
+    TypeHere(c.Size);
+    KeyHere(Qt::Key_Return);
+    if (c.Refused) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes.front().find("fits on no page"), std::string::npos) << boxes.front();
+      EXPECT_EQ(Utf8Encode(Trim(sizes.Text())), "11") << "the box shows the size kept";
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    boxes.clear();
+    ASSERT_EQ(QApplication::focusWidget(), ed.Widget());
+    TypeHere("Zulu");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Paragraphs(ed).front(), "Zulu" + first);
+    EXPECT_EQ(FontAt(ed, 0).second, c.Shown);
+    EXPECT_GE(ed.CountPages(), 1);
+    // The next case loads the file again without a question.
+    ed.SetModified(false);
+  }
 }
 
 }  // namespace main_window_boxes_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "controls/ZqFindReplace.h"
 #include "controls/ZqManageHeaderFooter.h"
 #include "controls/ZqParDlg.h"
 #include "controls/ZqTbar.h"
@@ -216,6 +218,44 @@ TEST_F(MainWindowFocus, AfterTheHeaderManagerTypingGoesWhereTheUserLeftOff) {
   TypeHere("Body");
   EXPECT_EQ(TextOf(heading), "Harbour Survey Notes");
   EXPECT_EQ(TextOf(paragraph), text.substr(0, notes) + "Body" + text.substr(notes));
+}
+
+// A click into the text waits a moment for a second press before it is
+// decided as a single click. A dialog opened from the toolbar within that
+// moment (or before a busy program got round to deciding it) keeps the
+// keyboard when the click is decided: the words typed go into its box,
+// none into the text.
+TEST_F(MainWindowFocus, AClickDecidedAfterTheReplaceDialogOpenedLeavesItTheKeyboard) {
+  Load("short.rtf",
+       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 First paragraph of the text.\\par "
+       "Second paragraph of the text.\\par }");
+  TZqRichText& upper = *Window->ZqRichText1;
+  const std::string before = TextOf(upper.Memo()->Body()->FirstPar());
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(upper.GetTextScreenRect(upper.Memo()->Body()->FirstPar(), 6, x, y, w, h, true));
+  QTest::mouseClick(upper.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x + 1, y + h / 2));
+  PumpMainWindow();
+  ASSERT_TRUE(upper.ClickWatchPending()) << "the click waits for a second press";
+  TZqSpeedButton* replace = Window->ZqToolbar1->GetIcon(0, 768, 7);
+  ASSERT_NE(replace, nullptr);
+  main_window_test::ClickButton(*replace);
+  TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->Visible());
+  ASSERT_EQ(QApplication::activeWindow(), form->Widget());
+  // The wait ends now (its timer, sent at once): a single click.
+  upper.Perform(WM_TIMER, ZqClickWatchTimerId, 0);
+  PumpMainWindow();
+  EXPECT_FALSE(upper.ClickWatchPending());
+  EXPECT_EQ(QApplication::activeWindow(), form->Widget());
+  form->edSearch->clear();
+  QTest::mouseClick(form->edSearch, Qt::LeftButton);
+  TypeHere("notes");
+  EXPECT_EQ(form->edSearch->text(), QStringLiteral("notes"));
+  EXPECT_EQ(TextOf(upper.Memo()->Body()->FirstPar()), before);
+  EXPECT_FALSE(upper.Modified());
+  Window->ZqSearchReplaceDlg1->Close();
+  PumpMainWindow();
 }
 
 }  // namespace main_window_focus_test

@@ -250,12 +250,51 @@ int ReplaceHelperMain(int argc, char** argv) {
 // A check box's box, which a click toggles (its left end).
 QPoint BoxOf(const QRect& check) { return QPoint(check.left() + 8, check.center().y()); }
 
+// A click into the paragraph, Replace from the toolbar, the dialog filled
+// in with From Start and Replace All and started, the box with the count
+// answered and the dialog closed. The pictures stay as PREFIXdialog.png
+// and PREFIXbox.png.
+bool ReplaceAllFromToolbar(const TWindow& window, const std::map<std::string, QRect>& at,
+                           const std::string& find, const std::string& by,
+                           const std::string& workdir, const std::string& prefix) {
+  const QRect paragraph = at.at("Paragraph");
+  const std::string dump = workdir + "/screen.xwd";
+  bool ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+            Click(window, QPoint(paragraph.x() + 1, paragraph.center().y())) &&
+            Click(window, at.at("Replace").center()) && PointerAway(window);
+  TWindow dialog;
+  if (ok && !FindWindow(kReplaceTitle, dialog, 60)) {
+    std::fprintf(stderr, "no dialog titled %s was mapped\n", kReplaceTitle);
+    ok = false;
+  }
+  if (ok) {
+    // Typed into once painted; a dialog still black is typed into all
+    // the same, and the saved file tells whether the keys arrived.
+    (void)Painted(dialog, workdir);
+    ok = Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) &&
+         Click(dialog, at.at("Search").center()) &&
+         Run("xdotool type --delay 40 " + Quote(find)) &&
+         Click(dialog, at.at("ReplaceText").center()) &&
+         Run("xdotool type --delay 40 " + Quote(by)) && Click(dialog, BoxOf(at.at("FromStart"))) &&
+         Click(dialog, BoxOf(at.at("ReplaceAll")));
+    ScreenFromServer(dump, dialog.Id)
+        .save(QString::fromStdString(workdir + "/" + prefix + "dialog.png"), "PNG");
+    ok = ok && Click(dialog, at.at("Start").center()) &&
+         AnswerCountBox(window, dialog, dump, workdir + "/" + prefix + "box.png") &&
+         Click(dialog, at.at("Close").center()) && PointerAway(window);
+  }
+  if (ok && !Unmapped(kReplaceTitle, 30)) {
+    std::fprintf(stderr, "the dialog stayed after Close\n");
+    ok = false;
+  }
+  return ok;
+}
+
 int DriveReplaceAll(const std::string& self, const std::string& program,
                     const std::string& workdir) {
   if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   const std::string file = workdir + "/heading-replace.rtf";
   fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/app/heading-replace.rtf", file);
-  const std::string dump = workdir + "/screen.xwd";
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program, file}, workdir + "/ostrevo.stderr");
   TWindow window;
@@ -277,36 +316,9 @@ int DriveReplaceAll(const std::string& self, const std::string& program,
   // filled in and started, its box answered and the dialog closed.
   if (ok) {
     start = std::chrono::steady_clock::now();
-    const QRect paragraph = at.at("Paragraph");
     const QImage before = step("loaded", QImage());
-    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
-         Click(window, QPoint(paragraph.x() + 1, paragraph.center().y())) &&
-         Click(window, at.at("Replace").center()) && PointerAway(window);
-    TWindow dialog;
-    if (ok && !FindWindow(kReplaceTitle, dialog, 60)) {
-      std::fprintf(stderr, "no dialog titled %s was mapped\n", kReplaceTitle);
-      ok = false;
-    }
-    if (ok) {
-      // Typed into once painted; a dialog still black is typed into all
-      // the same, and the saved file tells whether the keys arrived.
-      (void)Painted(dialog, workdir);
-      ok = Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) &&
-           Click(dialog, at.at("Search").center()) &&
-           Run("xdotool type --delay 40 notes") && Click(dialog, at.at("ReplaceText").center()) &&
-           Run("xdotool type --delay 40 records") && Click(dialog, BoxOf(at.at("FromStart"))) &&
-           Click(dialog, BoxOf(at.at("ReplaceAll")));
-      ScreenFromServer(dump, dialog.Id)
-          .save(QString::fromStdString(workdir + "/x11-replace-all-dialog.png"), "PNG");
-      ok = ok && Click(dialog, at.at("Start").center()) &&
-           AnswerCountBox(window, dialog, dump, workdir + "/x11-replace-all-box.png") &&
-           Click(dialog, at.at("Close").center()) && PointerAway(window);
-    }
-    if (ok && !Unmapped(kReplaceTitle, 30)) {
-      std::fprintf(stderr, "the dialog stayed after Close\n");
-      ok = false;
-    }
-    ok = ok && TitleStartsWith(window, "*heading-replace.rtf ");
+    ok = ReplaceAllFromToolbar(window, at, "notes", "records", workdir, "x11-replace-all-") &&
+         TitleStartsWith(window, "*heading-replace.rtf ");
     if (ok) step("replaced", before);
     Report("Replace All through the toolbar's dialog marks the title", ok, start);
   }
@@ -332,6 +344,90 @@ int DriveReplaceAll(const std::string& self, const std::string& program,
     Report("the saved file holds the heading's word at 16 pt bold", ok, start);
   }
   if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
+// ----------------------------------------- Replace All in every text
+//   app_x11_check --drive-replace-every-text OSTREVO WORKDIR
+// real-11/hf.rtf (a header, a footer, two paragraphs) and real-11/fn.rtf
+// (a footnote), each opened on the command line: a click into the body,
+// Replace from the toolbar, "text" by "words" with From Start and Replace
+// All, Ctrl+S: the header, the footer, the note and the body are saved
+// with "words"; Ctrl+Z, Ctrl+S: all of them have "text" again.
+int DriveReplaceEveryText(const std::string& self, const std::string& program,
+                          const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd"}, workdir)) return 1;
+  struct TFile {
+    const char* Name;
+    std::vector<std::string> Replaced;  // read back after Replace All
+  };
+  const TFile files[] = {
+      {"hf.rtf", {"1  Foxtrot header words.", "2  Golf footer words."}},
+      {"fn.rtf", {"0  Juliet words with a note", "Kilo note words."}},
+  };
+  bool ok = true;
+  pid_t pid = -1;
+  for (const TFile& f : files) {
+    if (!ok) break;
+    const std::string file = workdir + "/" + f.Name;
+    fs::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/app/real-11/" + f.Name, file,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    auto start = std::chrono::steady_clock::now();
+    pid = Start({program, file}, workdir + "/ostrevo.stderr");
+    TWindow window;
+    std::map<std::string, QRect> at;
+    ok = ProgramWindow(window) && TitleStartsWith(window, std::string(f.Name) + " ") &&
+         HelperPlaces(self, "--replace-places", window, workdir,
+                      {"Paragraph", "Replace", "Search", "ReplaceText", "FromStart", "ReplaceAll",
+                       "Start", "Close"},
+                      at, {file});
+    Report(("the program's window with " + std::string(f.Name)).c_str(), ok, start);
+    const std::string prefix = "x11-replace-every-" + fs::path(f.Name).stem().string() + "-";
+    if (ok) {
+      start = std::chrono::steady_clock::now();
+      ok = ReplaceAllFromToolbar(window, at, "text", "words", workdir, prefix) &&
+           TitleStartsWith(window, "*");
+      if (ok) ChangedStep(window, workdir, prefix, "replaced", QImage());
+      Report("Replace All of \"text\" by \"words\" from the body", ok, start);
+    }
+    auto saved = [&](const char* what) {
+      const std::string before = ReadAll(file);
+      if (!Run("xdotool windowfocus --sync " + std::to_string(window.Id)) ||
+          !Run("xdotool key ctrl+s") || !Changes(file, before)) {
+        std::fprintf(stderr, "Ctrl+S saved nothing %s\n", what);
+        return std::vector<std::string>{};
+      }
+      return TextsOf(self, file, workdir + "/texts.txt");
+    };
+    if (ok) {
+      start = std::chrono::steady_clock::now();
+      const std::vector<std::string> lines = saved("after Replace All");
+      for (const std::string& expected : f.Replaced) ok = ok && Contains(lines, expected);
+      if (!ok || Contains(lines, "text")) {
+        std::fprintf(stderr, "not every text is saved with \"words\" in %s:\n", f.Name);
+        for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+        ok = false;
+      }
+      Report("every text saved with the words replaced", ok, start);
+    }
+    if (ok) {
+      start = std::chrono::steady_clock::now();
+      ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+           Run("xdotool key ctrl+z");
+      const std::vector<std::string> lines = ok ? saved("after Ctrl+Z") : std::vector<std::string>{};
+      if (ok && (lines.empty() || Contains(lines, "words"))) {
+        std::fprintf(stderr, "one Ctrl+Z did not take back every replacement in %s:\n", f.Name);
+        for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+        ok = false;
+      }
+      Report("one Ctrl+Z takes every replacement back", ok, start);
+    }
+    if (ok) {
+      StopIfRunning(pid);
+      pid = -1;
+    }
+  }
   return Finished(ok, pid, workdir);
 }
 

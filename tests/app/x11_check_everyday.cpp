@@ -46,6 +46,15 @@ bool SaveByKey(const std::string& file, std::string& saved) {
   return true;
 }
 
+// Ctrl+S, the bytes saved and the texts read back from them.
+bool SaveAndRead(const std::string& self, const std::string& file, const std::string& workdir,
+                 std::string& saved, std::vector<std::string>& lines) {
+  lines.clear();
+  if (!SaveByKey(file, saved)) return false;
+  lines = TextsOf(self, file, workdir + "/texts.txt");
+  return true;
+}
+
 // The size in half points of the last \fs before the text in the RTF, or
 // -1 when the text is not there.
 int SizeBefore(const std::string& rtf, const std::string& text) {
@@ -255,9 +264,8 @@ int DriveSizeBox(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = SaveByKey(file, saved);
-    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
-                                              : std::vector<std::string>{};
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
     const int size = SizeBefore(saved, "Alpha");
     if (ok && size != 40) {
       if (size < 0) std::fprintf(stderr, "\"Alpha\" is not in the saved file\n");
@@ -394,9 +402,8 @@ int DriveUndoImage(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = SaveByKey(file, saved);
-    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
-                                              : std::vector<std::string>{};
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
     if (ok && saved.find("\\pict") != std::string::npos) {
       std::fprintf(stderr, "the picture is saved after Ctrl+Z\n");
       ok = false;
@@ -474,6 +481,62 @@ int DriveLoadUndoPage(const std::string& self, const std::string& program,
       ok = false;
     }
     Report("Ctrl+Z and Ctrl+S: the loaded file keeps its page and margins", ok, start);
+  }
+  if (ok) StopIfRunning(run.Pid);
+  return Finished(ok, run.Pid, workdir);
+}
+
+// ------------------------------------------ a size that fits on no page
+//   app_x11_check --drive-size-no-page OSTREVO WORKDIR
+// real-11/fn.rtf (a page 2.1 in high): a click on the text of the size
+// box, 400 and Return: one box says the size fits on no page (answered
+// with Return); "Zulu" typed brings no box, and Ctrl+S saves it at the
+// start of the text.
+int DriveSizeNoPage(const std::string& self, const std::string& program,
+                    const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd"}, workdir)) return 1;
+  const std::string file = DataCopy("real-11/fn.rtf", workdir);
+  const std::string dump = workdir + "/screen.xwd";
+  TFocusRun run;
+  bool ok = StartFocusRun(self, program, file, workdir, {"SizeBox", "Upper"}, run,
+                          "--everyday-places");
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    const QRect box = run.At.at("SizeBox");
+    ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
+         Keys("ctrl+Home") && Click(run.Window, QPoint(box.left() + 8, box.center().y())) &&
+         AnswersPing(run.Window.Id, 30) && Type("400") && Keys("Return") &&
+         AnswerBox("Return", dump, workdir + "/x11-size-no-page-box.png");
+    Report("400 typed into the size box: one box says it fits on no page", ok, start);
+  }
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) && Type("Zulu") &&
+         AnswersPing(run.Window.Id, 30);
+    if (ok && Mapped(kBoxTitle)) {
+      std::fprintf(stderr, "a box came up while \"Zulu\" was typed\n");
+      ScreenFromServer(dump).save(QString::fromStdString(workdir + "/x11-size-no-page-typed.png"));
+      ok = false;
+    }
+    if (ok) FocusStep(run, workdir, "size-no-page-typed", QImage());
+    Report("\"Zulu\" typed without a box", ok, start);
+  }
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string saved;
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
+    if (ok && !Contains(lines, "0  ZuluJuliet text with a note")) {
+      std::fprintf(stderr, "\"Zulu\" is not saved at the start of the text:\n");
+      for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+      ok = false;
+    }
+    const int size = SizeBefore(saved, "Zulu");
+    if (ok && size != 22) {
+      std::fprintf(stderr, "\"Zulu\" is saved at \\fs%d, not at the text's \\fs22\n", size);
+      ok = false;
+    }
+    Report("\"Zulu\" saved at the start of the text in its size", ok, start);
   }
   if (ok) StopIfRunning(run.Pid);
   return Finished(ok, run.Pid, workdir);

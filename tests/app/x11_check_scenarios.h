@@ -45,6 +45,9 @@ int ReplaceHelperMain(int argc, char** argv);
 int DriveReplaceAll(const std::string& self, const std::string& program,
                     const std::string& workdir);
 
+int DriveReplaceEveryText(const std::string& self, const std::string& program,
+                          const std::string& workdir);
+
 int KeysReference(int width, int height, const std::string& dir);
 
 int DriveKeys(const std::string& self, const std::string& program, const std::string& workdir);
@@ -102,6 +105,9 @@ int DrivePasteCell(const std::string& self, const std::string& program,
 
 int DriveSizeBox(const std::string& self, const std::string& program,
                  const std::string& workdir);
+
+int DriveSizeNoPage(const std::string& self, const std::string& program,
+                    const std::string& workdir);
 
 int DriveNewStyle(const std::string& self, const std::string& program,
                   const std::string& workdir);

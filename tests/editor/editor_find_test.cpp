@@ -4,6 +4,7 @@
 // through the event, a box or nothing, and one undo step for a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataFinder.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/editor/editor_test_support.h"
@@ -282,6 +285,92 @@ TEST_F(EditorFind, OneUndoGivesTheWholeRunBack) {
   EXPECT_TRUE(editor.Undo());
   EXPECT_EQ(Text(), before);
   EXPECT_FALSE(editor.CanUndo()) << "one step";
+}
+
+// The text of every paragraph of a block joined by "|".
+std::string BlockText(TZqRTFDataBlock* block) {
+  std::string out;
+  for (TParagraph* p = block != nullptr ? block->FirstPar() : nullptr; p != nullptr; p = p->Next()) {
+    if (!out.empty()) out += "|";
+    out += Utf8Encode(p->WideText().substr(0, static_cast<size_t>(std::max(p->CharCount, 0))));
+  }
+  return out;
+}
+
+// Replace All reaches every text of the document alike, whichever text
+// the cursor is in: the body, the header, the footer, a note and a text
+// box, counted together and taken back by one undo. A selection bounds it
+// to the matches inside, as before.
+TEST_F(EditorFind, ReplaceAllReachesEveryTextAndOneUndoTakesItBack) {
+  ASSERT_TRUE(ShowLoaded(
+      editor,
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\header\\pard\\plain\\fs22 Foxtrot header text.\\par}"
+      "{\\footer\\pard\\plain\\fs22 Golf footer text.\\par}"
+      "\\pard\\plain\\fs22 Hotel body text{\\super\\chftn}{\\footnote\\pard\\plain\\fs20"
+      "{\\super\\chftn} Kilo note text.} here.\\par"
+      "\\pard\\plain\\fs22 India body text.\\par}",
+      700, 500));
+  cursor = editor.TextCursor();
+  UndoOn();
+  ASSERT_NE(editor.InputTextbox("Tango box text.", 3000, 1500, false), nullptr);
+  TZqRTFDataCollectionBase& data = *editor.RTFData();
+  auto first = [&data](TZqPagePropertyKind kind) {
+    for (TZqRTFDataBlock* block : TZqTextFinder::Texts(data)) {
+      if (block->Kind() == kind) return block;
+    }
+    return static_cast<TZqRTFDataBlock*>(nullptr);
+  };
+  TZqRTFDataBlock* body = editor.Memo()->Body();
+  TZqRTFDataBlock* header = first(zqIsHeader);
+  TZqRTFDataBlock* footer = first(zqIsFooter);
+  TZqRTFDataBlock* note = first(zqIsFootnote);
+  TZqRTFDataBlock* box = first(zqIsOwnerSelected);
+  ASSERT_TRUE(header && footer && note && box);
+  auto all = [&] {
+    return BlockText(body) + " / " + BlockText(header) + " / " + BlockText(footer) + " / " +
+           BlockText(note) + " / " + BlockText(box);
+  };
+  const std::string before = all();
+  std::string after = before;
+  for (size_t at = after.find("text"); at != std::string::npos; at = after.find("text", at + 5)) {
+    after.replace(at, 4, "words");
+  }
+  struct TCase {
+    const char* Name;
+    TZqRTFDataBlock* Start;
+    bool FromStart;
+  };
+  for (const TCase& c : {TCase{"from the body's start", body, true},
+                         TCase{"from the middle of the body", body, false},
+                         TCase{"from the footer", footer, true},
+                         TCase{"from the note", note, false}}) {
+    SCOPED_TRACE(c.Name);
+    editor.UndoClear();
+    cursor->SetRTFData(c.Start);
+    TParagraph* home = c.Start->FirstPar();
+    const int32_t homePos = c.FromStart ? 0 : 5;
+    cursor->MoveTo(home, homePos, false);
+    TZqReplaceTextMethodOptions options{zqedReplaceAll};
+    if (c.FromStart) options.Include(zqedFromStart);
+    Boxes.clear();
+    EXPECT_EQ(Replace(u"text", u"words", options, editor.Handle()), 6);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Found and replaced text 6 times!"});
+    EXPECT_EQ(all(), after);
+    EXPECT_EQ(cursor->RTFData(), c.Start) << "the cursor stays in its text";
+    EXPECT_EQ(cursor->active_paragraph, home);
+    EXPECT_EQ(cursor->active_posinpar, homePos);
+    ASSERT_TRUE(editor.CanUndo());
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(all(), before);
+    EXPECT_FALSE(editor.CanUndo()) << "one step";
+  }
+  // A selection in the body bounds Replace All to the body's matches in it.
+  cursor->SetRTFData(body);
+  editor.SetSelPosLen(0, 15, false);
+  EXPECT_EQ(Replace(u"text", u"words", {zqedReplaceAll}), 1);
+  EXPECT_EQ(BlockText(header), "Foxtrot header text.");
+  EXPECT_EQ(BlockText(note).find("words"), std::string::npos);
 }
 
 }  // namespace editor_find

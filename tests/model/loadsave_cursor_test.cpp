@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/streams.h"
@@ -162,35 +163,54 @@ TEST_F(InsertLoaded, ATableLoadedAtTheStartOfACellNestsInIt) {
   }
 }
 
+// Pasted into empty cells, loaded cells fill them; where one would land on
+// text or past the row's end, nothing is selected to be replaced, and the
+// loaded rows go in as rows of their own in front of the cursor's row.
 TEST_F(InsertLoaded, CellsArePastedIntoTheCursorsTable) {
   struct Case {
     const char* name;
     int32_t row, col;
+    std::vector<std::pair<int32_t, int32_t>> empty;  // cells emptied before
     const char* lines;
     std::vector<Texts3> rows;  // the table afterwards
   };
   const Case cases[] = {
-      {"from the second column", 0, 1, "[x|y]\n[z|w]", {{u"00", u"x", u"y"}, {u"10", u"z", u"w"}}},
-      {"cells beyond the row stay out",
+      {"from the second column",
+       0,
+       1,
+       {{0, 1}, {0, 2}, {1, 1}, {1, 2}},
+       "[x|y]\n[z|w]",
+       {{u"00", u"x", u"y"}, {u"10", u"z", u"w"}}},
+      {"cells beyond the row go in as a row of their own",
        1,
        2,
+       {{1, 2}},
        "[x|y]",
-       {{u"00", u"01", u"02"}, {u"10", u"11", u"x"}}},
+       {{u"00", u"01", u"02"}, {u"x", u"y"}, {u"10", u"11", u""}}},
       {"missing rows are added",
        1,
        1,
+       {{1, 1}, {1, 2}},
        "[x|y]\n[z|w]",
        {{u"00", u"01", u"02"}, {u"10", u"x", u"y"}, {u"", u"z", u"w"}}},
       {"merged loaded cells are skipped",
        0,
        0,
+       {{0, 0}, {1, 0}, {1, 1}},
        "[x|~]\n[z|w]",
        {{u"x", u"01", u"02"}, {u"z", u"w", u"12"}}},
+      {"cells landing on text go in as rows of their own",
+       0,
+       1,
+       {},
+       "[x|y]\n[z|w]",
+       {{u"x", u"y"}, {u"z", u"w"}, {u"00", u"01", u"02"}, {u"10", u"11", u"12"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto pars = Pars({u"before", u"after"});
     TParagraph* table = AddTable(pars[0], 2, 3);
+    for (const auto& [row, col] : c.empty) table->GetCell(row, col)->ClearText(false);
     PutCursor(table->GetCell(c.row, c.col), 0);
     ASSERT_TRUE(Load(c.lines, u"LINES-dontnesttable"));
     ASSERT_EQ(table->RowCount(), static_cast<int32_t>(c.rows.size()));
@@ -245,11 +265,15 @@ TEST_F(InsertLoaded, PastedCellsAreOneUndoStep) {
   body->SetActivateUNDO(true);
   auto pars = Pars({u"before"});
   TParagraph* table = AddTable(pars[0], 2, 3);
+  // Empty cells to fill, and a row the paste adds.
+  table->GetCell(1, 1)->ClearText(false);
+  table->GetCell(1, 2)->ClearText(false);
   PutCursor(table->GetCell(1, 1), 0);
   doc.UndoClear();
   const std::vector<UnicodeString> before = Texts(body);
   ASSERT_TRUE(Load("[x|y]\n[z|w]", u"LINES-dontnesttable"));
   ASSERT_EQ(table->RowCount(), 3);
+  ASSERT_EQ(RowTexts(table, 1), (Texts3{u"10", u"x", u"y"}));
   doc.Undo();
   EXPECT_EQ(Texts(body), before);
   EXPECT_EQ(body->_FFirstPar()->NextPar()->RowCount(), 2);

@@ -866,8 +866,15 @@ void TQUORVEXReader::ReadElement(TZqCustomHTMLTag& tag) {
   for (int32_t i = 0; i < 6; ++i) {
     if (kindName == kKindNames[i]) kind = i;
   }
+  // Text loaded alone (a paste) leaves the document's headers and footers
+  // alone, but takes those of a section it starts itself.
+  bool ownSection = false;
+  for (const TSectionMap& m : FSectionMap) {
+    ownSection = ownSection || (section > 0 && m.loadid == section && m.newid >= 0);
+  }
   if ((kind == zqIsHeader || kind == zqIsFooter) &&
-      (FLoadBodyOnly || (FLoadOptions & loIgnoreHeaderFooter) != 0 || FOptOnlyBody)) {
+      ((FLoadBodyOnly && !ownSection) || (FLoadOptions & loIgnoreHeaderFooter) != 0 ||
+       FOptOnlyBody)) {
     FSkipMode = true;
     return;
   }

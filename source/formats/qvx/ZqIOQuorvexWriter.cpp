@@ -392,6 +392,17 @@ bool TQUORVEXWriter::WriteElementEnd(TZqRTFDataBlock*) {
 
 bool TQUORVEXWriter::WriteFooter() {
   const bool closed = WriteCloseOpenObjects();
+  // A selection of the body that starts a section carries the section's
+  // own headers and footers: pasted, the section comes with them.
+  if (WriteOnlySelection && !Fwriteheaderfooter && FRTFData != nullptr &&
+      FRTFData->Kind() == zqIsBody && par_s != nullptr) {
+    std::vector<int32_t> sections;
+    for (TParagraph* p = par_s; p != nullptr; p = p->Next()) {
+      if (p->prop.Contains(paprNewSection) && p->SectionID > 0) sections.push_back(p->SectionID);
+      if (p == par_e) break;
+    }
+    for (int32_t section : sections) WriteElements(section);
+  }
   return TZqCustomTextWriter::WriteFooter() && closed;
 }
 

@@ -161,6 +161,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FWrittenByGenerator.clear();
   FCurrentString.clear();
   FNewSections.clear();
+  FStartedSections.clear();
   FReadTextBlocks.clear();
   ResetTables();
   std::fill(ColorMapTable.begin(), ColorMapTable.end(), 0);

@@ -569,6 +569,10 @@ protected:
   // Sections this parse writes into (the current one and those it makes),
   // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
+  // The sections a section break of this parse started: their headers and
+  // footers are part of the text read, also where a load takes only the
+  // text (a paste of a section break brings the section's own).
+  std::vector<int32_t> FStartedSections;
   // The header and footer blocks this parse made, in the order read.
   std::vector<TZqRTFDataBlock*> FReadTextBlocks;
 

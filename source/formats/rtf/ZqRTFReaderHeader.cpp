@@ -910,8 +910,13 @@ void TZqRTFReader::StoreBinaryVariable() {
 // ====================================================== headers and footers
 
 bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
-  if (FOptOnlyBody || FLoadBodyOnly || FClipboardOperation || FStack->AllIgnore ||
-      (FLoadOptions & loIgnoreHeaderFooter) != 0 || FRTFDataCollection == nullptr) {
+  // A load of text alone (a paste) leaves the document's headers and
+  // footers alone, but takes those of a section the text starts itself.
+  const bool ownSection = std::find(FStartedSections.begin(), FStartedSections.end(),
+                                    FSectionID) != FStartedSections.end();
+  if (FOptOnlyBody || ((FLoadBodyOnly || FClipboardOperation) && !ownSection) ||
+      FStack->AllIgnore || (FLoadOptions & loIgnoreHeaderFooter) != 0 ||
+      FRTFDataCollection == nullptr) {
     FStack->AllIgnore = true;
     return false;
   }

@@ -683,6 +683,7 @@ void TZqRTFReader::NewSection() {
   FLandscapeSectionRead = DefLayout.landscape;
   if (!FLoadBodyOnly && !FOptNoPageInfo) FCurrentSectionProps = section;
   FNewSections.push_back(section);
+  FStartedSections.push_back(FSectionID);
   FSectionBreakMode = 0;
   FStack->FHasDefaultSectionBreak = true;
   FNewSectionPending = true;

@@ -849,10 +849,9 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       const double typed = StrToFloatDef(Trim(str), 0.0);
       const bool fraction = typed > 0.0 && static_cast<int32_t>(typed) == num;
       const float size = fraction ? static_cast<float>(typed) : static_cast<float>(num);
-      if (!ZqSizeFitsOnAPage(*Ed, attr->FontName(), size)) {
-        changed = false;
-        break;
-      }
+      // A size of which a line fits on no page is refused: nothing is
+      // written, and the document drops the step.
+      if (!ZqSizeFitsOnAPage(*Ed, attr->FontName(), size)) break;
       attr->SetSize(size);
       break;
     }

@@ -166,11 +166,13 @@ template <class F>
 void ConnectGuarded(TZqMiniEd* window, QAction* action, F handler) {
   QObject::connect(action, &QAction::triggered, [window, handler](bool checked) {
     RunGuarded(window, [&] {
-      if constexpr (std::is_invocable_v<F, bool>) {
-        handler(checked);
-      } else {
-        handler();
-      }
+      RunUserCommand(nullptr, [&] {
+        if constexpr (std::is_invocable_v<F, bool>) {
+          handler(checked);
+        } else {
+          handler();
+        }
+      });
     });
     RunGuarded(window, [window] { window->FocusEditorAfterCommand(); });
   });
@@ -277,9 +279,22 @@ TZqMiniEd::TZqMiniEd(TComponent* AOwner) : TWinControl(AOwner) {
   Application().ExceptionText = [this](const UnicodeString& message) {
     return ZqLayoutFailureText(message, ZqLanguageControl1.get());
   };
+  // Every command of the user - a key, a click, a menu item, a toolbar
+  // button, a dialog's answer - is one step of the document: one undo
+  // step, and no step (no mark) where it changed nothing.
+  SetCommandBracket([this, alive = FAlive](TWinControl*) -> std::function<void()> {
+    if (!*alive || RTFData == nullptr) return {};
+    TZqRTFDataCollection* data = RTFData;
+    data->BeginCommandStep();
+    return [alive, data] {
+      if (*alive) data->EndCommandStep();
+    };
+  });
 }
 
 TZqMiniEd::~TZqMiniEd() {
+  *FAlive = false;
+  SetCommandBracket(nullptr);
   Application().ExceptionText = nullptr;
   if (FShowFilter) Widget()->removeEventFilter(FShowFilter.get());
   FormDestroy();

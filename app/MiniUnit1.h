@@ -154,6 +154,9 @@ public:
   int32_t iMergeRun = 0;
   // The shared document and its properties; nil until an editor asks.
   TZqRTFDataCollection* RTFData = nullptr;
+  // False once the window goes: a command step it opened is not closed on
+  // a document that went with it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TZqRTFProps* RTFDataProps = nullptr;
   // How often the shared document was made (once for the window's life).
   int32_t DocumentsMade() const { return FDocumentsMade; }

@@ -447,9 +447,7 @@ void TZqBulletDialog::SetPaintNumber(int32_t Id, int32_t Group) {
 }
 
 void TZqBulletDialog::NoteDocumentChanged() {
-  if (FZqCustomAttrDlg != nullptr) FZqCustomAttrDlg->NoteApplied();
-  // The document's numbering changed: the text is marked at once, and a
-  // later Cancel keeps the mark.
+  // The document's numbering changed: a later Cancel takes nothing back.
   if (fsEditBox != nullptr) fsEditBox->ChangeApplied();
 }
 

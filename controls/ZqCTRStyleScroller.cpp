@@ -301,12 +301,15 @@ void TZqStyleScroller::DoClickPage() {
     return;
   }
   // A style from the strip changes the text as one from the style box
-  // does: the editor may refuse it, and once applied the text is marked
-  // changed and its change event fires.
+  // does: the editor may refuse it. The click, which comes once the time
+  // for a double click is over, is a command of its own: the document
+  // tells whether it changed the text.
   if (!editor->Changing()) return;
   SetCurrStyleName(name);
-  // The style the paragraph has already changes nothing.
-  if (ZqApplyStyleName(*editor, name)) editor->ChangeApplied();
+  const TZqCommandStep step(
+      editor->Memo() != nullptr && editor->Memo()->HasData() ? editor->Memo()->RTFData() : nullptr);
+  ZqApplyStyleName(*editor, name);
+  editor->ChangeApplied();
 }
 
 // ---------------------------------------------------------- the editors

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/qt/dialog_keys.h"
+#include "platform/qt/message_queue.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRMemoFindTypes.h"
@@ -117,7 +118,10 @@ TZqFindReplace::TZqFindReplace(TComponent* AOwner) : TZqShadedForm(AOwner) {
   FOptions = {zqReplaceText, zqReplaceStyle, zqReplaceAttr,
               zqConvertURL,  zqConvertField, zqConvertObject};
 
-  QObject::connect(btnStart, &QPushButton::clicked, [this] { btnStartClick(); });
+  // The dialog stays open beside the text: each start is a command of the
+  // user of its own, one undo step.
+  QObject::connect(btnStart, &QPushButton::clicked,
+                   [this] { RunUserCommand(nullptr, [this] { btnStartClick(); }); });
   QObject::connect(btnClose, &QPushButton::clicked, [this] { btnCloseClick(); });
   QObject::connect(btnCopyAttribute, &QPushButton::clicked, [this] { btnCopyAttributeClick(); });
   QObject::connect(btnReplaceSwitch, &QToolButton::clicked, [this] { btnReplaceSwitchClick(); });

@@ -699,12 +699,10 @@ bool TZqParagraphProp::ApplyControlPage() {
 
 void TZqParagraphProp::ButUpdateClick() {
   if (fsEditBox == nullptr) return;
-  bool changed = ApplyValues(false);
-  if (FParControlTab && ApplyControlPage()) changed = true;
-  if (changed) {
-    if (fDlgCtrl != nullptr) fDlgCtrl->NoteApplied();
-    fsEditBox->ChangeApplied();
-  }
+  // Only values the dialog wrote are reported.
+  bool written = ApplyValues(false);
+  if (FParControlTab && ApplyControlPage()) written = true;
+  if (written) fsEditBox->ChangeApplied();
   fsEditBox->Refresh();
 }
 

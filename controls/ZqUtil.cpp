@@ -467,12 +467,7 @@ void TZqCustomAttrDlg::Notification(TComponent* AComponent, TOperation Operation
 }
 
 bool TZqCustomAttrDlg::StartChange() {
-  FApplied = false;
-  if (FEditBox == nullptr) {
-    FOldModified = true;
-    return true;
-  }
-  FOldModified = FEditBox->Modified();
+  if (FEditBox == nullptr) return true;
   // Only asked: a dialog that is open has changed nothing yet. What its
   // form applies reports itself as a change.
   return FEditBox->Changing();
@@ -586,7 +581,6 @@ bool TZqCustomAttrDlg::RunDialog(
     PositionForm(form.get());
     if (form->ShowModal() == mrOk) return true;
   }
-  if (!FApplied) editor->SetModified(FOldModified);
   return false;
 }
 

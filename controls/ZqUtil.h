@@ -285,11 +285,6 @@ public:
   const UnicodeString& ExecuteForParams() const { return FExecuteForParams; }
   bool HasXY() const { return FHasXY; }
   HWND ParentWnd() const { return FWnd; }
-  bool OldModified() const { return FOldModified; }
-  // A form's Apply changed the document: a later Cancel keeps the editor
-  // marked modified, so the change is not lost unasked.
-  void NoteApplied() { FApplied = true; }
-  bool Applied() const { return FApplied; }
 
 protected:
   // The run protocol: finds the editor (also the focused one when
@@ -304,8 +299,6 @@ protected:
   bool FCreateAndFreeDialog = false;
   UnicodeString FOnShowParams;
   TZqRTFProps* FRTFProps = nullptr;
-  bool FOldModified = false;
-  bool FApplied = false;
   HWND FWnd = nullptr;
   int32_t FX = 0, FY = 0;
   int32_t FW = 0, FH = 0;

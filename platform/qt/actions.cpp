@@ -1,5 +1,7 @@
 #include "platform/qt/actions.h"
 
+#include "platform/qt/message_queue.h"
+
 #include <QAction>
 #include <QKeySequence>
 
@@ -152,7 +154,7 @@ QAction* TCustomAction::ToolkitAction() {
     QObject::connect(FToolkitAction.get(), &QAction::triggered, [this](bool) {
       RunGuarded(
           [this] {
-            if (FEnabled) Execute();
+            if (FEnabled) RunUserCommand(nullptr, [this] { Execute(); });
           },
           this);
     });

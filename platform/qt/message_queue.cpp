@@ -368,6 +368,38 @@ bool TranslateMessage(const MSG* msg) {
   return true;
 }
 
+namespace {
+TCommandBracket& CommandBracket() {
+  static TCommandBracket bracket;
+  return bracket;
+}
+
+// The messages that carry a command of the user.
+bool IsUserCommand(UINT message) {
+  // Keys and characters (not key-ups), input-method results, the mouse
+  // buttons (not moves or the wheel), files dropped.
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR ||
+         message == WM_SYSCHAR || message == WM_UNICHAR || message == WM_IME_COMPOSITION ||
+         message == WM_IME_CHAR || message == WM_DROPFILES ||
+         (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK);
+}
+}  // namespace
+
+void SetCommandBracket(TCommandBracket Begin) { CommandBracket() = std::move(Begin); }
+
+void RunUserCommand(TWinControl* Target, const std::function<void()>& Command) {
+  std::function<void()> close;
+  // A copy: the program may set another bracket while the command runs.
+  if (TCommandBracket begin = CommandBracket()) close = begin(Target);
+  struct TClose {
+    std::function<void()>& Close;
+    ~TClose() {
+      if (Close) Close();
+    }
+  } closing{close};
+  Command();
+}
+
 LRESULT DispatchMessage(const MSG* msg) {
   TWinControl* control = msg ? ControlOfHandle(msg->hwnd) : nullptr;
   if (control == nullptr) return 0;
@@ -375,6 +407,12 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg->message == WM_TIMER) {
     // A timer killed after its message was queued fires no more.
     if (Q().Timers.count({msg->hwnd, msg->wParam}) == 0) return 0;
+  }
+  if (IsUserCommand(msg->message) && CommandBracket()) {
+    LRESULT result = 0;
+    RunUserCommand(control,
+                   [&] { result = control->Perform(msg->message, msg->wParam, msg->lParam); });
+    return result;
   }
   return control->Perform(msg->message, msg->wParam, msg->lParam);
 }

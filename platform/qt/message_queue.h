@@ -13,6 +13,8 @@
 #include "platform/qt/messages.h"
 #include "platform/rtl/classes.h"
 
+class TWinControl;
+
 // Queues a message for the window (null: for the thread, seen only by
 // PeekMessage). False when the window does not exist.
 bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -31,6 +33,16 @@ bool TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 // Whether a window handle stands for a control that still exists.
 bool IsWindow(HWND window);
+
+// The program's bracket around each command of the user: a key, a
+// character, a mouse button or an input-method result handed to a control,
+// a menu item or an action triggered. Begin is asked with the control (nil
+// for a menu item or an action) and answers what closes the bracket (may be
+// empty); brackets opened while one is open (a dialog's own keys) nest.
+using TCommandBracket = std::function<std::function<void()>(TWinControl* Target)>;
+void SetCommandBracket(TCommandBracket Begin);
+// Runs a command of the user inside the program's bracket.
+void RunUserCommand(TWinControl* Target, const std::function<void()>& Command);
 
 class TApplication : public TComponent {
 public:

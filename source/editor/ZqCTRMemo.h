@@ -652,18 +652,23 @@ public:
   // Read-only unless the engine's protection is switched off.
   virtual bool Readonly();
   virtual void SetReadonly(bool Value);
-  // The document's modified flag (false without a document).
+  // Whether the document differs from its state at the last save or load
+  // (false without a document); writing false makes the present state the
+  // saved one.
   virtual bool Modified();
   virtual void SetModified(bool Value);
   bool IsSelected();
   bool InBeforeChange() const { return FInBeforeChange; }
   // The change protocol: Changing before a change by the user,
-  // SaveChanging before a change by the program (it marks the text
-  // modified), ChangeApplied after either.
+  // SaveChanging before a change by the program, ChangeApplied after
+  // either; the last two report the change to the document, which decides
+  // whether the text changed and then tells (ContentChanged: the change
+  // event, the change counter, the edit link).
   virtual bool Changing();
   virtual bool DBChanging();
   virtual bool SaveChanging();
   virtual void ChangeApplied();
+  void ContentChanged();
   // Paints in this editor what a change applied through Source (another
   // editor of the same document, from its OnChange) changed: the lines a
   // keystroke typed in place re-broke, or else the whole window.
@@ -1372,11 +1377,6 @@ protected:
   void KeyEscape();
   void KeyInsert(TShiftState Shift);
   void KeyDelete(TShiftState Shift);
-  // A deleting key takes something inside a paragraph; at its start
-  // (Backwards) or end it may find nothing to take (the start or end of a
-  // text, a header or a cell). There the size of the cursor's text, for
-  // telling afterwards whether the key changed it; -1 elsewhere.
-  int64_t TextSizeAtEdge(bool Backwards);
   // Shift+Space and Ctrl+Shift+Space type Blank.
   void KeyBlank(char16_t Blank);
   void KeyPageScroll(bool Down);
@@ -2782,8 +2782,8 @@ public:
   bool FViewToCursorAfterArrange = false;
   bool FInResize = false;
   TParagraph* FLastCurrPar = nullptr;
-  // Set while ChangeApplied reports a keystroke the engine's InputString
-  // typed at the cursor just before (see TypingApplied).
+  // Set from a keystroke the engine's InputString typed at the cursor until
+  // the document tells of the change (see TypingApplied).
   bool FTypingApplied = false;
   void TypingApplied();
   int32_t FAutoScrollSpeed = 0;

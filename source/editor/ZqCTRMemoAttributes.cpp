@@ -304,24 +304,8 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
   StartUpdate(4, 0);
 }
 
-bool ZqApplyStyleName(TZqCustomRtfEdit& Editor, const UnicodeString& Value) {
-  TZqRTFEnginePaint* memo = Editor.Memo();
-  TParagraph* par = nullptr;
-  std::optional<TZqTextStyle> former;
-  if (memo != nullptr && memo->HasData() && !Value.empty() && !Editor.IsSelected()) {
-    TZqRTFStyleCollection* styles = Editor.ParStyles();
-    par = memo->Cursor()->active_paragraph;
-    if (par != nullptr && styles != nullptr && styles->GetStyle(Value) != nullptr &&
-        par->ABaseStyleName() == Value) {
-      former.emplace(memo->RTFData()->RTFProps());
-      former->Assign(par);
-    } else {
-      par = nullptr;
-    }
-  }
+void ZqApplyStyleName(TZqCustomRtfEdit& Editor, const UnicodeString& Value) {
   Editor.SetActiveStyleName(Value);
-  if (par == nullptr || memo->Cursor()->active_paragraph != par) return true;
-  return par->ABaseStyleName() != Value || !par->AIsEqual(&*former) || !former->AIsEqual(par);
 }
 
 // ===================================================================== fonts

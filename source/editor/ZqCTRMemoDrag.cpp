@@ -243,9 +243,9 @@ void TZqCustomRtfEdit::DragOver(TObject* Source, int X, int Y, TDragState State,
 // ===================================================================== drop
 
 void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
-  // A program refusing the change refuses the drop. Asking marks the text
-  // changed: a drop onto itself, which changes nothing, takes the mark back.
-  const bool wasModified = Modified();
+  // A program refusing the change refuses the drop. A drop is one command:
+  // one onto itself, which changes nothing, leaves no step and no mark.
+  const TZqCommandStep step(FMemo->HasData() ? FMemo->RTFData() : nullptr);
   const bool allowed = SaveChanging();
   FDropHandled = false;
   TCustomControl::DragDrop(Source, X, Y);
@@ -336,7 +336,6 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
         (atEnd || cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar))) {
       // Dropped onto itself: the selection stays as it was.
       cursor->SetLockSelection(false);
-      if (!wasModified) SetModified(false);
       return;
     }
   }

@@ -106,23 +106,6 @@ int32_t TZqCustomRtfEdit::WordAheadLength() {
   return std::max(1, i - p);
 }
 
-int64_t TZqCustomRtfEdit::TextSizeAtEdge(bool Backwards) {
-  if (!FMemo->HasData() || !FMemo->_InputBuffer.empty()) return -1;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  TParagraph* par = cursor->active_paragraph;
-  TZqRTFDataBlock* block = cursor->RTFData();
-  if (par == nullptr || block == nullptr || cursor->IsSelected(true)) return -1;
-  if (Backwards ? cursor->active_posinpar > 0 : cursor->active_posinpar < par->CharCount) {
-    return -1;
-  }
-  int64_t size = 0;
-  for (TParagraph* p = block->FirstPar(); p != nullptr && p->RTFDataBlock() == block;
-       p = p->Next()) {
-    size += p->CharCount + 1;
-  }
-  return size;
-}
-
 void TZqCustomRtfEdit::KeyDelete(TShiftState Shift) {
   if (!Changing()) return;
   FlushTypeAhead();
@@ -135,15 +118,10 @@ void TZqCustomRtfEdit::KeyDelete(TShiftState Shift) {
   } else if (Shift.Contains(ssCtrl) && cursor->IsSelected(true)) {
     CutToClipboard();
   } else {
-    const int64_t edge = TextSizeAtEdge(false);
-    TZqUndoStack* steps = FMemo->RTFData()->UndoStack();
-    const int32_t recorded = steps->UndoCount();
+    // At the end of a text, a header or the last cell nothing goes: the
+    // document drops the step that changed nothing.
     const int32_t count = Shift.Contains(ssCtrl) ? WordAheadLength() : 1;
     FMemo->InputString(UnicodeString(static_cast<size_t>(count), kDeleteChar), true, 0);
-    // At the end of a text, a header or the last cell nothing goes, and
-    // there is no step to take back.
-    changed = edge < 0 || TextSizeAtEdge(false) != edge;
-    if (!changed) steps->DropNewerThan(recorded);
   }
   if (changed) ChangeApplied();
   ShowCursor();
@@ -197,7 +175,6 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
   if (!selected && par->NumberingLevel() < 1 && !(lower && listItem)) return false;
   // A list key in text that may not change does nothing else either.
   if (!Changing()) return true;
-  bool changed = true;
   if (selected) {
     if (lower) {
       cursor->SelectedTextAttr()->DecNumberingLevel();
@@ -212,25 +189,22 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
     int32_t before = 0;
     par->AGetInherited(ZqAT_IndentLeft, before);
     if (before > 0) {
-      FMemo->RTFData()->NewUndolevel();
       cursor->WritingTextAttr()->DecIndent();
       DelayedReformat();
     }
-    int32_t after = 0;
-    par->AGetInherited(ZqAT_IndentLeft, after);
-    changed = after != before;
   } else {
     const int32_t level = par->NumberingLevel();
     const int32_t wanted =
         lower ? (level >= 2 ? level - 1 : level) : (level <= 8 ? level + 1 : level);
-    changed = wanted != level;
-    if (changed) {
+    if (wanted != level) {
+      // The level and the indents it brings are the paragraph's own.
+      FMemo->RTFData()->UndoBufferSaveTo(par, zquUpdateAttr, zqutChangeIndent);
       par->SetNumberingLevel(wanted);
       par->prop.Include(paprMustInit);
       DelayedReformat();
     }
   }
-  if (changed) ChangeApplied();
+  ChangeApplied();
   return true;
 }
 

@@ -60,9 +60,9 @@ bool TZqCustomRtfEdit::MergeTextEx(const UnicodeString& FieldName,
   if (data == nullptr || !FMemo->HasData()) return false;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TCursorMarkers markers(cursor);
-  // Asking marks the text changed: a merge that merged nothing (no field
-  // to fill) takes the mark back.
-  const bool wasModified = Modified();
+  // One step: the merge records no undo, so what it merged is the change
+  // the document notes.
+  const TZqCommandStep step(data);
   if (!Options.Contains(zqDontCallChanging)) SaveChanging();
 
   data->RTFEngineParams.AbortMerge = false;
@@ -90,7 +90,7 @@ bool TZqCustomRtfEdit::MergeTextEx(const UnicodeString& FieldName,
     FMemo->EnableProtection();
     if (cursor != nullptr) cursor->HideSelection();
     markers.Restore();
-    if (!merged && !wasModified) SetModified(false);
+    if (merged) data->NoteChange();
   };
   try {
     if (Options.Contains(zqmergeAllTexts)) {
@@ -126,9 +126,9 @@ bool TZqCustomRtfEdit::MergeActiveText(const UnicodeString& FieldName) {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   auto* block = dynamic_cast<TZqRTFDataBlockEd*>(cursor != nullptr ? cursor->RTFData() : nullptr);
   if (block == nullptr) return false;
-  const bool wasModified = Modified();
-  SaveChanging();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  const TZqCommandStep step(data);
+  SaveChanging();
   data->UndoDisable();
   FMemo->DisableProtection();
   bool merged = false;
@@ -137,7 +137,7 @@ bool TZqCustomRtfEdit::MergeActiveText(const UnicodeString& FieldName) {
     FMemo->EnableProtection();
     cursor->HideSelection();
     if (merged) DelayedReformat();
-    if (!merged && !wasModified) SetModified(false);
+    if (merged) data->NoteChange();
   };
   try {
     merged = block->MergeText(

@@ -104,14 +104,11 @@ void TZqCustomRtfEdit::SetReadonly(bool Value) {
 bool TZqCustomRtfEdit::Modified() { return FMemo->HasData() && FMemo->RTFData()->Modified(); }
 
 void TZqCustomRtfEdit::SetModified(bool Value) {
-  if (FMemo->HasData()) {
-    TZqRTFDataCollectionBase* data = FMemo->RTFData();
-    if (data->Modified() != Value) {
-      data->SetModified(Value);
-      StartUpdate(53, Value ? 1 : 0);
-    }
-  }
-  if (Value) ++_ModifiedTick;
+  if (!FMemo->HasData()) return;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  const bool was = data->Modified();
+  data->SetModified(Value);
+  if (data->Modified() != was) StartUpdate(53, Value ? 1 : 0);
 }
 
 bool TZqCustomRtfEdit::IsSelected() {
@@ -171,7 +168,7 @@ bool TZqCustomRtfEdit::DBChanging() { return true; }
 bool TZqCustomRtfEdit::SaveChanging() {
   TChangingLevel level(FInChanging);
   if (level.Nested()) return true;
-  SetModified(true);
+  if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
   IZqEditLinkCheck* link = nullptr;
   if (!GetEditLink(link)) return true;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -179,6 +176,7 @@ bool TZqCustomRtfEdit::SaveChanging() {
 }
 
 void TZqCustomRtfEdit::ChangeApplied() {
+  FTypingApplied = false;
   // The notes of a deletion (and of a cut's copy) serve a paste right
   // after it: a change that made none of its own ends them. (An undo or
   // redo that gives back a table as a deletion left it gives back its
@@ -188,8 +186,23 @@ void TZqCustomRtfEdit::ChangeApplied() {
     if (cursor->NotesStamp() == FNotesStampSeen) cursor->EndCutNotes();
     FNotesStampSeen = cursor->NotesStamp();
   }
-  SetModified(true);
+  // The document tells whether the text changed: within a command step
+  // when the step closes, else at once (ContentChanged).
+  if (FMemo->HasData()) FMemo->RTFData()->ReportChange();
+}
+
+void TZqCustomRtfEdit::TypingApplied() {
+  ChangeApplied();
+  // Kept until the document's notice of the change at the end of the
+  // command step: the other view paints only the lines the keystroke
+  // changed. (Told at once, outside a step, the other view paints whole.)
+  FTypingApplied = FMemo->HasData() && FMemo->RTFData()->InCommandStep();
+}
+
+void TZqCustomRtfEdit::ContentChanged() {
+  ++_ModifiedTick;
   if (OnChange) OnChange(this);
+  FTypingApplied = false;
   StartUpdate(22, 0);
   // The handler may have taken the modification back: then nobody else
   // hears of it.
@@ -199,15 +212,6 @@ void TZqCustomRtfEdit::ChangeApplied() {
     TZqRTFDataCursor* cursor = FMemo->Cursor();
     link->ChangeNotify(this, cursor->active_paragraph, cursor->active_posinpar);
   }
-}
-
-void TZqCustomRtfEdit::TypingApplied() {
-  struct TScope {
-    bool& flag;
-    ~TScope() { flag = false; }
-  } scope{FTypingApplied};
-  FTypingApplied = true;
-  ChangeApplied();
 }
 
 void TZqCustomRtfEdit::ShowChangeMadeIn(TZqCustomRtfEdit* Source) {

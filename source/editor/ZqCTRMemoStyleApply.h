@@ -1,10 +1,8 @@
-// A paragraph style applied by a command that marks the text changed only
-// when it changed.
+// A paragraph style applied by a command (the style box, the style strip).
 #pragma once
 
 #include "source/editor/ZqCTRMemo.h"
 
-// Sets the style as the editor's SetActiveStyleName does and tells whether
-// the text changed: false where nothing is selected and the cursor
-// paragraph had that style already and keeps every value of its own.
-bool ZqApplyStyleName(TZqCustomRtfEdit& Editor, const UnicodeString& Value);
+// Sets the style as the editor's SetActiveStyleName does. Whether the text
+// changed is the document's to tell, from the command's step.
+void ZqApplyStyleName(TZqCustomRtfEdit& Editor, const UnicodeString& Value);

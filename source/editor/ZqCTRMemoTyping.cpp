@@ -147,17 +147,10 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
         if (FCurrShiftState.Contains(ssAlt) || FCurrShiftState.Contains(ssCtrl)) break;
         if (!Changing()) break;
         if (FMemo->_InputBuffer.empty()) {
-          const int64_t edge = TextSizeAtEdge(true);
-          TZqUndoStack* steps = FMemo->RTFData()->UndoStack();
-          const int32_t recorded = steps->UndoCount();
+          // At the start of a text nothing goes: the document drops the
+          // step that changed nothing.
           FMemo->InputString(UnicodeString(1, char16_t(8)), true, 0);
-          // At the start of a text nothing goes, and there is no step to
-          // take back.
-          if (edge < 0 || TextSizeAtEdge(true) != edge) {
-            TypingApplied();
-          } else {
-            steps->DropNewerThan(recorded);
-          }
+          TypingApplied();
         } else {
           FMemo->_InputBuffer.pop_back();
           ChangeApplied();

@@ -578,6 +578,9 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
     case zqnUndoChanged:
       StartUpdate(7, 0);
       break;
+    case zqnContentChanged:
+      ContentChanged();
+      break;
     case zqnSelectionCleared:
       if (Focused() || !FAllowMultiView) StartUpdate(21, 0);
       break;

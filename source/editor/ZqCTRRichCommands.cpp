@@ -11,10 +11,10 @@
 //      after it, not even the group's (a dialog cancelled changed nothing);
 //   W  it works on the selection: without one it sets only what the next
 //      letters are typed with, or does nothing, and the document is not
-//      changed - no ChangeApplied then;
-//   V  it sets values of the paragraphs: without a selection, where the
-//      caret's paragraph holds the same values afterwards (they were there
-//      already), nothing changed - no ChangeApplied then.
+//      changed - no ChangeApplied then.
+// Whether a command changed the document is the document's to tell: each
+// runs in the command step of its dispatch, which the document drops when
+// its records show no change.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -46,8 +46,7 @@ enum : uint8_t {
   kG = 8,  // guarded by Changing, without ChangeApplied
   kP = 16,  // N and R only while printing is allowed
   kD = 32,  // a dialog: the group's closing steps do not follow it
-  kW = 64,  // without a selection no ChangeApplied: the text stays as it was
-  kV = 128  // no ChangeApplied where the caret's paragraph kept its values
+  kW = 64   // without a selection no ChangeApplied: the text stays as it was
 };
 
 // The colour picker's "no colour".
@@ -70,9 +69,6 @@ public:
     int32_t Num;
     // The border state of table commands: on for a press, off for a release.
     TThreeState V;
-    // Set by a command that found nothing to change: no ChangeApplied
-    // follows it, neither its own nor its group's.
-    bool Unchanged;
   };
   using TRun = void (*)(TCall&);
   struct TRow {
@@ -92,8 +88,7 @@ public:
   // Runs a press (Release false) or a release. Uncheck tells, before the
   // command runs, whether it is a one-shot command to be unchecked.
   static void Run(TCall& c, bool Release, bool& Uncheck);
-  // False where the choice changed nothing in the text.
-  static bool ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ, const UnicodeString& str,
+  static void ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ, const UnicodeString& str,
                                int32_t num);
 
 private:
@@ -121,7 +116,7 @@ private:
   static void Page(TCall& c, int32_t Delta);
   static void CellBorders(TCall& c, TThreeState left, TThreeState top, TThreeState right,
                           TThreeState bottom, TThreeState inner) {
-    if (!c.Ed->CurrAttr()->SetCellBorders(left, top, right, bottom, inner)) c.Unchanged = true;
+    c.Ed->CurrAttr()->SetCellBorders(left, top, right, bottom, inner);
   }
   static void Align(TCall& c, TParAlign Value);
   static void NumberingOff(TCall& c);
@@ -412,12 +407,6 @@ void TZqRichCommands::NumberingOff(TCall& c) {
 
 void TZqRichCommands::Align(TCall& c, TParAlign Value) {
   TZqSetModeControl* attr = c.Ed->CurrAttr();
-  // The caret's paragraph aligned so already (by itself or by its style)
-  // looks and is saved the same: nothing is written.
-  if (!attr->Selected() && attr->Alignment() == Value) {
-    c.Unchanged = true;
-    return;
-  }
   attr->SetAlignment(Value);
 }
 
@@ -521,10 +510,10 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {24, kR, [](TCall& c) { PickColor(c, 2); }},
   };
   static const TRow alignment[] = {
-      {1, kC | kV, [](TCall& c) { Align(c, paralLeft); }},
-      {2, kC | kV, [](TCall& c) { Align(c, paralRight); }},
-      {3, kC | kV, [](TCall& c) { Align(c, paralBlock); }},
-      {4, kC | kV, [](TCall& c) { Align(c, paralCenter); }},
+      {1, kC, [](TCall& c) { Align(c, paralLeft); }},
+      {2, kC, [](TCall& c) { Align(c, paralRight); }},
+      {3, kC, [](TCall& c) { Align(c, paralBlock); }},
+      {4, kC, [](TCall& c) { Align(c, paralCenter); }},
   };
   static const TRow edit[] = {
       {1, kN | kR, [](TCall& c) { c.Ed->CopyToClipboard(c.Str == u"all"); }},
@@ -664,10 +653,7 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {13, kG | kR, [](TCall& c) { c.Ed->SplitCells(false); }},
       {14, kG | kR, [](TCall& c) { c.Ed->CombineCellsVertHorz(); }},
       {15, kG | kR, [](TCall& c) { CellBorders(c, tsTRUE, tsTRUE, tsTRUE, tsTRUE, tsTRUE); }},
-      {16, kG,
-       [](TCall& c) {
-         if (!c.Ed->SetInnerCellBorders(c.V == tsTRUE, -1, zqapSelection)) c.Unchanged = true;
-       }},
+      {16, kG, [](TCall& c) { c.Ed->SetInnerCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
       {17, kG, [](TCall& c) { c.Ed->SetOuterCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
       {18, kG | kN | kR | kD, [](TCall& c) { c.Ed->OpenDialog(zqdiaBorders, {}); }},
       {20, kG, [](TCall& c) { c.Ed->CombineCells(); }},
@@ -680,8 +666,8 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
   static const TRow numbering[] = {
       {1, kC, [](TCall& c) { Bullets(c); }},
       {2, kC, [](TCall& c) { Numbering(c); }},
-      {3, kC | kR | kV, [](TCall& c) { NumberingLevel(c, true); }},
-      {4, kC | kR | kV, [](TCall& c) { NumberingLevel(c, false); }},
+      {3, kC | kR, [](TCall& c) { NumberingLevel(c, true); }},
+      {4, kC | kR, [](TCall& c) { NumberingLevel(c, false); }},
       {5, kC, [](TCall& c) { c.Ed->CurrAttr()->SetOutlineMode(true); }},
       {8, kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaBulletOutline, {}); }},
   };
@@ -743,7 +729,7 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {ZqCmdGroupTable, table, true,
        [](TCall& c) {
          c.Typ = zqtNone;
-         if (!c.Unchanged) c.Ed->ChangeApplied();
+         c.Ed->ChangeApplied();
        }},
       {ZqCmdGroupNumbering, numbering, true, nullptr},
       {ZqCmdGroupInsert, insert, true, nullptr},
@@ -822,23 +808,9 @@ void TZqRichCommands::RunRow(TCall& c, const TGroup& group, const TRow* row, boo
     // Inside a group that asked Changing already, C asks nothing more.
     const bool ask = ((marks & kC) != 0 && !group.GroupChanging) || (marks & kG) != 0;
     if (!ask || c.Ed->Changing()) {
-      const bool selected = c.Ed->IsSelected();
-      bool untouched = (marks & kW) != 0 && !selected;
-      // The caret paragraph's values as they were, to tell whether a value
-      // command set anything new.
-      TZqRTFDataCursor* cursor = (marks & kV) != 0 && !selected ? c.Ed->TextCursor() : nullptr;
-      TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
-      std::optional<TZqTextStyle> former;
-      if (par != nullptr) {
-        former.emplace(cursor->RTFProps());
-        former->Assign(par);
-      }
+      const bool untouched = (marks & kW) != 0 && !c.Ed->IsSelected();
       row->Run(c);
-      if (par != nullptr && c.Ed->TextCursor() == cursor && cursor->active_paragraph == par &&
-          !c.Ed->IsSelected()) {
-        untouched = par->AIsEqual(&*former) && former->AIsEqual(par);
-      }
-      if ((marks & kC) != 0 && !untouched && !c.Unchanged) c.Ed->ChangeApplied();
+      if ((marks & kC) != 0 && !untouched) c.Ed->ChangeApplied();
       if ((marks & kN) != 0) c.Typ = zqtNone;
     }
   }
@@ -864,18 +836,11 @@ void TZqRichCommands::Run(TCall& c, bool Release, bool& Uncheck) {
   }
 }
 
-bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
+void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
                                        const UnicodeString& str, int32_t num) {
   TZqSetModeControl* attr = Ed->CurrAttr();
-  bool changed = true;
   switch (Typ) {
     case zqtName:
-      // Without a selection the font is what the next letters are typed
-      // with: the font they have already changes nothing.
-      if (!attr->Selected() && SameText(attr->FontName(), Trim(str))) {
-        changed = false;
-        break;
-      }
       attr->SetFontName(str);
       break;
     case zqtSize: {
@@ -884,10 +849,9 @@ bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       const double typed = StrToFloatDef(Trim(str), 0.0);
       const bool fraction = typed > 0.0 && static_cast<int32_t>(typed) == num;
       const float size = fraction ? static_cast<float>(typed) : static_cast<float>(num);
-      if (!ZqSizeFitsOnAPage(*Ed, attr->FontName(), size)) {
-        changed = false;
-        break;
-      }
+      // A size of which a line fits on no page is refused: nothing is
+      // written, and the document drops the step.
+      if (!ZqSizeFitsOnAPage(*Ed, attr->FontName(), size)) break;
       attr->SetSize(size);
       break;
     }
@@ -906,11 +870,7 @@ bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       } else if (str == GetVCLString(meCreateNewStyle)) {
         Ed->OpenDialog(zqdiaCreateNewStyle, {});
       } else if (attr->Cursor() != nullptr) {
-        TZqRTFDataCollectionBase* data = CommandUndoData(Ed);
-        const int32_t recorded = data != nullptr ? data->UndoStack()->UndoCount() : 0;
-        changed = ZqApplyStyleName(*Ed, str);
-        // The style the paragraph had already: no step to take back.
-        if (!changed && data != nullptr) data->UndoStack()->DropNewerThan(recorded);
+        ZqApplyStyleName(*Ed, str);
       }
       break;
     case zqtParColor: {
@@ -982,7 +942,6 @@ bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
     default:
       break;
   }
-  return changed;
 }
 
 // ============================================================ the editor
@@ -992,6 +951,8 @@ void TZqCustomRichText::OnToolBarIconSelection(TObject* Sender, TZqSelNr& Typ,
                                                int32_t index) {
   (void)index;
   FNeedAfterExecuteAction = true;
+  // A button, an action or a menu item: one command, one undo step.
+  const TZqCommandStep step(CommandUndoData(this));
   bool release = false;
   auto epilogue = [&] {
     if (release) SetCommandChecked(group, num, false);
@@ -1012,7 +973,7 @@ void TZqCustomRichText::OnToolBarIconSelection(TObject* Sender, TZqSelNr& Typ,
         V = Typ == zqtIconSel ? tsTRUE : tsFALSE;
         Typ = zqtIconSel;
       }
-      TZqRichCommands::TCall call{this, Sender, Typ, str, group, num, V, false};
+      TZqRichCommands::TCall call{this, Sender, Typ, str, group, num, V};
       if (Typ == zqtIconSel) {
         if (group == ZqCmdGroupNavigation && num >= ZqCmdMoveToItemFirst &&
             num <= ZqCmdMoveToItemLast) {
@@ -1036,20 +997,16 @@ void TZqCustomRichText::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const
                                            int32_t num) {
   TZqCustomRtfEdit::OnToolBarSelection(Sender, Typ, str, num);
   if (Typ == zqtNone || !Changing() || Readonly()) return;
-  // A size or a font chosen without a selection is what the next letters
-  // are typed with: the text stays as it was, and the file names no font
-  // that only the typing attributes use. (A colour so chosen may still
-  // enter the colour table the file holds.)
-  bool unchanged = (Typ == zqtSize || Typ == zqtName) && !IsSelected();
   {
-    // A choice in a list is one undo step, however many attributes and
-    // paragraphs it writes.
+    // A choice in a list is one command, one undo step, however many
+    // attributes and paragraphs it writes.
+    const TZqCommandStep step(CommandUndoData(this));
     const TZqAttrUndoLevel level(CommandUndoData(this), nullptr,
                                  EditOptions().Contains(zqActivateUndo));
-    if (!TZqRichCommands::ToolBarSelection(this, Typ, str, num)) unchanged = true;
+    TZqRichCommands::ToolBarSelection(this, Typ, str, num);
+    ChangeApplied();
   }
   Typ = zqtNone;
-  if (!unchanged) ChangeApplied();
   FUpdateActionStateAtOnce = true;
   DoUpdateCharAttr();
   FUpdateActionStateAtOnce = false;

@@ -419,6 +419,8 @@ void TZqCustomRichText::ApplyFont(TFont* x) {
 
 bool TZqCustomRichText::FontSelect() {
   if (!Changing()) return false;
+  // The font box is one command, however many attributes it writes.
+  const TZqCommandStep step(Memo() != nullptr && Memo()->HasData() ? RTFData() : nullptr);
   TFontDialog dialog(this);
   if (!ZqNoPrinterInstalled && Printer().Printers().Count() > 0) dialog.Device = fdPrinter;
   if (IsSelected()) {

@@ -48,11 +48,14 @@ const TQuorvexUndoObject* TypingGoesOnIn(TZqRTFDataCollectionBase* data, const T
                                          int32_t pos) {
   if (par == nullptr || data->UndoLocked() || data->InUndo() || data->InRedo()) return nullptr;
   TZqUndoStack* stack = data->UndoStack();
-  if (stack->Locked(data) || stack->InGroup() || stack->CanRedo()) return nullptr;
+  if (stack->Locked(data) || stack->CanRedo()) return nullptr;
+  // Within the step of the key's command (and nothing more) the step before
+  // is any older one; outside steps, no level may have been opened since.
+  const bool commandStep = data->InCommandStep() && data->UndoLevel() == 1;
+  if (stack->InGroup() && !commandStep) return nullptr;
   const auto* newest = dynamic_cast<const TQuorvexUndoObject*>(stack->Saved(false));
-  if (newest == nullptr || newest->DataCollection() != data || newest->Typ() != zquReplaceParText ||
-      newest->Kind() != zqutInput || newest->TypedEnd < 0 || newest->TypedEnd != pos ||
-      !newest->IsDestination(par) || newest->FLevel == 0 || newest->FLevel != stack->Level()) {
+  if (newest == nullptr || newest->DataCollection() != data || !newest->TypedUpTo(par, pos) ||
+      newest->FLevel == 0 || (!commandStep && newest->FLevel != stack->Level())) {
     return nullptr;
   }
   return newest;
@@ -63,10 +66,9 @@ const TQuorvexUndoObject* TypingGoesOnIn(TZqRTFDataCollectionBase* data, const T
 void NoteTypedEnd(TZqRTFDataCollectionBase* data, const TParagraph* par, int32_t pos) {
   TZqUndoStack* stack = data->UndoStack();
   auto* newest = dynamic_cast<TQuorvexUndoObject*>(stack->RecentAction());
-  if (newest != nullptr && newest->DataCollection() == data &&
-      newest->Typ() == zquReplaceParText && newest->Kind() == zqutInput &&
-      newest->IsDestination(par) && newest->FLevel != 0 && newest->FLevel == stack->Level()) {
-    newest->TypedEnd = pos;
+  if (newest != nullptr && newest->DataCollection() == data && newest->FLevel != 0 &&
+      newest->FLevel == stack->Level()) {
+    newest->NoteTypedEnd(par, pos);
   }
 }
 
@@ -284,6 +286,14 @@ public:
   int32_t LastChangedLine = MaxInt;
   int32_t FirstChangedLine = -1;
   std::vector<TLine> LinesBefore;
+
+  // Records a paragraph before a key changes its marks or attributes
+  // itself (a page break, a column break, an alignment, a space taken
+  // away), so that the key's step takes the change back.
+  void KeepBefore(TParagraph* par, TZqUndoType typ) {
+    TZqRTFDataBlock* block = par != nullptr ? par->RTFDataBlock() : nullptr;
+    if (block != nullptr && block->ActivateUNDO()) Data->UndoBufferSaveTo(par, typ, zqutDeleteText);
+  }
 
   bool CellRuleDrops() const {
     TParagraph* par = Cursor->active_paragraph;
@@ -541,6 +551,7 @@ public:
       TParagraph* next = par->Next();
       if (E.FEditOptionsEx2.Contains(zqDeleteAtEOFRemovesSpaceAfter) && pos >= par->CharCount &&
           next == nullptr) {
+        KeepBefore(par, zquUpdateAttr);
         par->ADel(ZqAT_SpaceAfter);
       }
       TZqTextObj* obj = pos >= 0 && pos < par->CharCount ? par->GetObjectRef(pos) : nullptr;
@@ -549,6 +560,7 @@ public:
       const int32_t align = par->AGetDef(ZqAT_Alignment, 0);
       if (pos == 0 && par->CharCount == 0 && !par->prop.Contains(paprIsTable) &&
           (align == paralCenter || align == paralRight) && !par->prop.Contains(paprRightToLeft)) {
+        KeepBefore(par, zquUpdateAttr);
         par->ADel(ZqAT_Alignment);
         Data->BroadcastToEngines(zqnCursorParChanged);
       } else if (props.Contains(ppIsInsertpoint) && (E._sf || props.Contains(ppIsMergedText)) &&
@@ -560,8 +572,10 @@ public:
       } else if (pos >= par->CharCount && (par->prop.Contains(paprNewColumn) ||
                                            (next != nullptr && next->prop.Contains(paprNewPage)))) {
         if (par->prop.Contains(paprNewColumn)) {
+          KeepBefore(par, zquUpdatePROP);
           par->prop.Exclude(paprNewColumn);
         } else {
+          KeepBefore(next, zquUpdatePROP);
           next->prop.Exclude(paprNewPage);
         }
         E._NeedFullReformat = true;
@@ -602,6 +616,7 @@ public:
         }
         const int32_t pos = Cursor->active_posinpar;
         if (pos == 0 && par->prop.Contains(paprNewPage)) {
+          KeepBefore(par, zquUpdatePROP);
           par->prop.Exclude(paprNewPage);
           E._NeedFullReformat = true;
         }
@@ -612,6 +627,7 @@ public:
         const int32_t align = par->AGetDef(ZqAT_Alignment, 0);
         if (pos == 0 && (align == paralCenter || align == paralRight) &&
             !par->prop.Contains(paprRightToLeft)) {
+          KeepBefore(par, zquUpdateAttr);
           par->ADel(ZqAT_Alignment);
           E._NeedFullReformat = true;
           Data->BroadcastToEngines(zqnCursorParChanged);

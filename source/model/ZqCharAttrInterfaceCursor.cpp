@@ -137,6 +137,8 @@ void TZqCursorCharAttrInterface::SetCharAttr(uint32_t Value) {
   if (InText()) {
     if (par->NeedAttr()) par->CharAttr.Set(static_cast<size_t>(WorkPos()), Value);
   } else if (par->CharCount == 0 && WorkPos() >= par->CharCount) {
+    // An empty paragraph's own mark is saved with it: a change of its own.
+    if (par->LoadedCharAttr() != Value) SaveUndo(par, zquReplaceParText);
     par->SetLoadedCharAttr(Value);
   }
 }
@@ -237,6 +239,8 @@ bool TZqCursorCharAttrInterface::EndUpdate() {
     return true;
   }
   if (par != nullptr && par->CharCount == 0) {
+    // An empty paragraph's own mark is saved with it: a change of its own.
+    SaveUndo(par, zquReplaceParText);
     par->SetLoadedCharAttr(IndexOf(RTFProps(), FUpdateCA));
     return true;
   }
@@ -254,6 +258,13 @@ void TZqCursorCharAttrInterface::Clear() {
 }
 
 void TZqCursorCharAttrInterface::ASet(int32_t code, int32_t value) {
+  // A value the paragraph has in effect already (its own, its style's, or
+  // none where none means 0) is no change: nothing is written.
+  if (TParagraph* par = AttrPar()) {
+    int32_t present = 0;
+    par->AGetInherited(code, present);
+    if (present == value) return;
+  }
   ChangePar(zquUpdateAttr, true, [&](TParagraph* par) { par->ASet(code, value); });
 }
 

@@ -607,7 +607,15 @@ TCharacterAttr* TZqRTFDataCollectionBase::SpecialTextAttr(TZqSpecialCharacterAtt
 void TZqRTFDataCollectionBase::DefaultAttrChanged(TZqOwnedCharAttrInterface* Sender) {
   TParagraph* par = FCursor->active_paragraph;
   if (par == nullptr || par->CharCount != 0 || Sender == nullptr || FRTFProps == nullptr) return;
-  par->SetLoadedCharAttr(Sender->GetCharAttr());
+  const uint32_t entry = Sender->GetCharAttr();
+  if (par->LoadedCharAttr() == entry) return;
+  // The empty paragraph's own mark is saved with it: a change of its own,
+  // which the step of the command takes back.
+  TZqRTFDataBlock* block = par->RTFDataBlock();
+  if (block != nullptr && block->ActivateUNDO()) {
+    UndoBufferSaveTo(par, zquReplaceParText, zqutChangeAttributes);
+  }
+  par->SetLoadedCharAttr(entry);
   par->prop.Include(paprMustInit);
 }
 

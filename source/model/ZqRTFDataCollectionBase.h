@@ -508,8 +508,26 @@ public:
   // properties are reset (variables flagged to stay are kept), with
   // PageInfo the default layout too.
   void Clear(bool styles, bool PageInfo, TZqRTFProps* NewRTFProps = nullptr);
-  bool Modified() const { return FModified; }
-  void SetModified(bool value) { FModified = value; }
+  // ------------------------------------------------------ change record
+  // The document counts the changes of its content. Every change moves the
+  // count to a value it never had before; undo and redo put back the value
+  // of the state they restore. The document is modified while its count
+  // differs from the count at the last save or load, so a step taken back
+  // to the state saved leaves it unmarked.
+  bool Modified() const { return FChangeCount != FSavedChangeCount; }
+  // False: the present state is the one saved. True: a change the
+  // document keeps no record of (a style sheet rewritten by a dialog) moves
+  // the count.
+  void SetModified(bool value);
+  int64_t ChangeCount() const { return FChangeCount; }
+  // A change of the content: the count moves, the cursor's editor hears of
+  // it.
+  void NoteChange();
+  // An editor's word that its command changed the text. Within a step the
+  // step decides when it closes: by its records where it has them (a
+  // step whose records all match the present changed nothing), else by
+  // this word. Outside a step the count moves at once.
+  void ReportChange();
   int32_t Locked() const { return FLocked; }
   int32_t UpdateCount() const { return FUpdateCount; }
   // Set while the engines are not to announce a changed visible area.
@@ -707,6 +725,13 @@ public:
   // answers whether a level is still open.
   void StartUndolevel();
   bool EndUndolevel();
+  // One user command (a key, a click, a drop, a menu item, a toolbar or
+  // dialog command) as one undo step: opened where commands are dispatched,
+  // nested opens join the open one. When the step closes, a step whose
+  // records all match the present changed nothing and is dropped.
+  void BeginCommandStep();
+  void EndCommandStep();
+  bool InCommandStep() const { return FCommandSteps > 0; }
   // Whether the editor of the cursor records undo (its edit options).
   bool CursorRecordsUndo();
   void UndoChange();
@@ -878,7 +903,21 @@ private:
   std::vector<const TZqTextObj*> FLatelyDeletedObjects;
   std::vector<TZqRTFDataBlock*> FReportRTFDataList;
   int32_t FCurrentDisplayOrder = 0;
-  bool FModified = false;
+  int64_t FChangeCount = 0;
+  int64_t FLastChangeCount = 0;
+  int64_t FSavedChangeCount = 0;
+  // The step open (outermost undo level): the count when it opened, the
+  // stack's level that holds its records, and whether an editor reported
+  // a change in it.
+  int64_t FStepChangeCount = 0;
+  int32_t FStepStackLevel = -1;
+  bool FStepReported = false;
+  // Open command steps (nested ones join the outermost) and whether the
+  // outermost undo level is one of them.
+  int32_t FCommandSteps = 0;
+  bool FStepJudged = false;
+  // An undo or redo ran in the step open: the count it moved is theirs.
+  bool FStepApplied = false;
   int32_t FLocked = 0;
   int32_t FUpdateCount = 0;
   bool FInTransaction = false;
@@ -892,6 +931,12 @@ private:
   // records in the shared one); the destructor calls it first.
   void UndoFreeRecords();
   bool UndoStackLocked();
+  // Closes the outermost step: moves the count when the step changed the
+  // content, else drops the step's records.
+  void CloseStep();
+  // Whether the step open records undo (its records then hold its changes).
+  bool StepRecords();
+  void ChangeCountRestored();
   TZqUndoStack* FGlobalUndoStack = nullptr;
   std::unique_ptr<TZqUndoStack> FLocalUndoStack;
   bool FUndoLocked = false;
@@ -925,4 +970,21 @@ private:
   TZqRTFDataCollectionBase* FData;
   TZqUndoKind FKind;
   bool FOpen;
+};
+
+// One user command as one undo step, for as long as it lives (see
+// BeginCommandStep); nothing without a document.
+class TZqCommandStep {
+public:
+  explicit TZqCommandStep(TZqRTFDataCollectionBase* Data) : FData(Data) {
+    if (FData != nullptr) FData->BeginCommandStep();
+  }
+  ~TZqCommandStep() {
+    if (FData != nullptr) FData->EndCommandStep();
+  }
+  TZqCommandStep(const TZqCommandStep&) = delete;
+  TZqCommandStep& operator=(const TZqCommandStep&) = delete;
+
+private:
+  TZqRTFDataCollectionBase* FData;
 };

@@ -31,7 +31,7 @@ void TZqRTFDataCollectionBase::Clear(bool styles, bool PageInfo, TZqRTFProps* Ne
   FSectionProperties.clear();
   FRemovedSectionProps.clear();
   ClearAllZqObjects();
-  FModified = false;
+  FSavedChangeCount = FChangeCount;
   FTableList.clear();
   if (NewRTFProps != nullptr) SetRTFProps(NewRTFProps);
   // The steps of the text that went would change the text that comes (a

@@ -35,6 +35,32 @@ bool RecordsParagraph(TZqUndoType typ) {
   }
 }
 
+// The change count that applying the newest step of a list gives back:
+// the count when the step's first record of the document was filed (-1:
+// the step has no record of the document that changes its content).
+int64_t NewestStepChangeCount(const TZqUndoStack& stack, bool redo, const TObject* data) {
+  const int32_t count = redo ? stack.RedoCount() : stack.UndoCount();
+  if (count == 0) return -1;
+  auto item = [&](int32_t i) { return redo ? stack.RedoItem(i) : stack.UndoItem(i); };
+  const int32_t level = item(count - 1)->FLevel;
+  int64_t first = -1;
+  bool content = false;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const TZqUndoObject* obj = item(i);
+    if (obj->FLevel != level) break;
+    if (obj->FSource == data && obj->FChangeCount >= 0) {
+      first = obj->FChangeCount;
+      const auto* own = dynamic_cast<const TQuorvexUndoObject*>(obj);
+      if (obj->FOperation != undoCheckpoint &&
+          (own == nullptr || own->Typ() != zquStoreCursorPos)) {
+        content = true;
+      }
+    }
+    if (level == 0) break;
+  }
+  return content ? first : -1;
+}
+
 }  // namespace
 
 TZqUndoStack* TZqRTFDataCollectionBase::UndoStack() {
@@ -98,9 +124,10 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
   // A shared stack may be applying a record of this document while another
   // document undoes: that is no new change either.
   if (!FInUNDO && !FInRedo && !stack->WhileUndo() && !stack->WhileRedo()) {
-    // A new change ends the redo history, even when it is not recorded.
+    // A new change ends the redo history, even when it is not recorded; in
+    // a command step, once the step turns out to change anything.
     if (FLastWasUNDO || stack->CanRedo()) stack->NewUndoBreak();
-    stack->ClearRedo();
+    if (!stack->KeepRedo()) stack->ClearRedo();
     FLastWasUNDO = false;
     FInSaveForRedo = false;
   }
@@ -141,6 +168,9 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
   if (!record->Record(par, typ, posinpar)) return;
   record->SetKind(kind);
   stack->Save(toRedo, std::move(record));
+  // A record outside every step is a step of its own: the change it
+  // announces moves the count now.
+  if (!toRedo && FUndoLevel == 0 && !FInUNDO && !FInRedo && !stack->InGroup()) NoteChange();
 }
 
 bool TZqRTFDataCollectionBase::Undo() {
@@ -149,13 +179,17 @@ bool TZqRTFDataCollectionBase::Undo() {
   ResetPositionCaches(*this);
   FInUNDO = true;
   FInsertedSomething = false;
+  const int64_t countBefore = FChangeCount;
+  if (FUndoLevel > 0) FStepApplied = true;
   bool result = false;
   try {
     if (ActivateRedo && stack->CanUndo()) {
       stack->NewUndoBreak();
       UndoBufferSaveTo(FCursor->active_paragraph, zquStoreCursorPos, zqutRedo, -1, true);
     }
+    const int64_t restored = NewestStepChangeCount(*stack, false, this);
     result = stack->Undo();
+    if (restored >= 0) FChangeCount = restored;
     if (FUndoMustReformat) {
       FUndoMustReformat = false;
       BroadcastToEngines(zqnReformat);
@@ -171,6 +205,7 @@ bool TZqRTFDataCollectionBase::Undo() {
   FInSaveForRedo = false;
   ResetPositionCaches(*this);
   FLastWasUNDO = true;
+  if (FChangeCount != countBefore) ChangeCountRestored();
   return result;
 }
 
@@ -179,6 +214,8 @@ bool TZqRTFDataCollectionBase::Redo() {
   if (stack->Locked(this)) return false;
   FInRedo = true;
   FInsertedSomething = false;
+  const int64_t countBefore = FChangeCount;
+  if (FUndoLevel > 0) FStepApplied = true;
   bool result = false;
   try {
     // Steps that only move the cursor are passed over. A step of another
@@ -187,7 +224,12 @@ bool TZqRTFDataCollectionBase::Redo() {
     do {
       const TZqUndoObject* top = stack->RecentRedoAction();
       cursorOnly = top != nullptr && top->FOperation == undoCustomSkip;
+      const int64_t restored = NewestStepChangeCount(*stack, true, this);
+      const size_t before = static_cast<size_t>(stack->RedoCount());
       result = stack->Redo();
+      if (restored >= 0 && static_cast<size_t>(stack->RedoCount()) < before) {
+        FChangeCount = restored;
+      }
     } while (result && cursorOnly && !FInsertedSomething);
   } catch (...) {
     FInRedo = false;
@@ -201,6 +243,7 @@ bool TZqRTFDataCollectionBase::Redo() {
     BroadcastToEngines(zqnReformat);
   }
   FLastWasUNDO = true;
+  if (FChangeCount != countBefore) ChangeCountRestored();
   UndoChange();
   return result;
 }
@@ -282,7 +325,13 @@ void TZqRTFDataCollectionBase::UndoBufferSaveCurrentTable(TZqUndoKind Kind) {
 
 void TZqRTFDataCollectionBase::NewUndolevel() {
   if (FUndoLocked || UndoStack()->Locked(this)) return;
-  UndoStack()->NewUndoBreakTopLevel();
+  // The level of the command step counts as the top: a break asked for
+  // by the command still parts it from the step before.
+  if (FUndoLevel <= (FCommandSteps > 0 ? 1 : 0)) {
+    UndoStack()->NewUndoBreak();
+  } else {
+    UndoStack()->NewUndoBreakTopLevel();
+  }
 }
 
 void TZqRTFDataCollectionBase::AlwaysNewUndolevel() {
@@ -295,17 +344,130 @@ void TZqRTFDataCollectionBase::AlwaysNewUndolevel() {
 
 void TZqRTFDataCollectionBase::StartUndolevel() {
   // The count follows every call so that each end matches its start.
-  ++FUndoLevel;
+  if (FUndoLevel++ == 0) {
+    FStepChangeCount = FChangeCount;
+    FStepReported = false;
+    FStepApplied = false;
+    FStepStackLevel = -1;
+  }
   if (FUndoLocked || UndoStack()->Locked(this)) return;
   UndoStack()->StartUndoLevel();
+  if (FUndoLevel == 1) FStepStackLevel = UndoStack()->Level();
 }
 
 bool TZqRTFDataCollectionBase::EndUndolevel() {
   bool nested = false;
   if (!FUndoLocked && !UndoStack()->Locked(this)) nested = UndoStack()->EndUndoLevel();
-  --FUndoLevel;
-  if (FUndoLevel <= 0) UndoChange();
+  if (--FUndoLevel <= 0) {
+    FUndoLevel = 0;
+    CloseStep();
+    UndoChange();
+  }
   return nested;
+}
+
+void TZqRTFDataCollectionBase::BeginCommandStep() {
+  if (FCommandSteps++ > 0) return;  // joins the step open
+  // A level opened before the command (by a caller of its own) stays the
+  // outermost one; the command's records belong to it.
+  const bool outermost = FUndoLevel == 0;
+  StartUndolevel();
+  if (outermost) {
+    FStepJudged = true;
+    UndoStack()->SetKeepRedo(true);
+  }
+}
+
+void TZqRTFDataCollectionBase::EndCommandStep() {
+  if (FCommandSteps <= 0) return;
+  if (--FCommandSteps > 0) return;
+  EndUndolevel();
+}
+
+void TZqRTFDataCollectionBase::CloseStep() {
+  const bool reported = FStepReported;
+  const bool judged = FStepJudged;
+  const bool applied = FStepApplied;
+  FStepApplied = false;
+  const int32_t level = FStepStackLevel;
+  FStepReported = false;
+  FStepJudged = false;
+  FStepStackLevel = -1;
+  TZqUndoStack* stack = FLocalUndoStack != nullptr ? FLocalUndoStack.get() : FGlobalUndoStack;
+  // The redo history ends with a step that changed the text, not before.
+  const bool keptRedo = stack != nullptr && stack->KeepRedo();
+  if (keptRedo) stack->SetKeepRedo(false);
+  auto endRedo = [&] {
+    if (keptRedo && !FInUNDO && !FInRedo) stack->ClearRedo();
+  };
+  if (FChangeCount != FStepChangeCount) {  // the model moved it already
+    if (!applied) endRedo();
+    return;
+  }
+  // The records the step filed: the newest level of the undo list, when it
+  // is the step's.
+  bool recorded = false;
+  bool differs = false;
+  if (stack != nullptr && level > 0) {
+    for (int32_t i = stack->UndoCount() - 1; i >= 0 && !differs; --i) {
+      const TZqUndoObject* obj = stack->UndoItem(i);
+      if (obj->FLevel != level) break;
+      if (obj->FSource != this || obj->FOperation == undoCheckpoint) continue;
+      const auto* own = dynamic_cast<const TQuorvexUndoObject*>(obj);
+      if (own != nullptr && own->Typ() == zquStoreCursorPos) continue;
+      recorded = true;
+      differs = !obj->MatchesPresent();
+    }
+  }
+  // A command step that records undo is judged by its records: they hold
+  // what it changed. Without recording, the editor's word is all there is.
+  // A level a caller opened by itself may close before its change is made,
+  // so its records count as the change.
+  const bool changed = judged ? (StepRecords() ? differs : reported) : (recorded || reported);
+  if (changed) {
+    endRedo();
+    NoteChange();
+  } else if (stack != nullptr && level > 0 && stack->UndoCount() > 0 &&
+             stack->UndoItem(stack->UndoCount() - 1)->FLevel == level) {
+    // Nothing changed: the step is no step, neither for undo nor for redo.
+    stack->DropNewestStep(this);
+  }
+}
+
+bool TZqRTFDataCollectionBase::StepRecords() {
+  TZqUndoStack* stack = FLocalUndoStack != nullptr ? FLocalUndoStack.get() : FGlobalUndoStack;
+  if (FUndoLocked || stack == nullptr || stack->Locked(this)) return false;
+  // An editor that records no undo leaves its changes unrecorded.
+  IZqRTFEngine* engine = FCursor->RTFEngine();
+  return engine == nullptr || engine->EditOptions().Contains(zqActivateUndo);
+}
+
+void TZqRTFDataCollectionBase::NoteChange() {
+  FChangeCount = ++FLastChangeCount;
+  if (IZqRTFEngine* engine = FCursor->RTFEngine()) engine->BroadcastMsg(zqnContentChanged, nullptr);
+}
+
+void TZqRTFDataCollectionBase::ReportChange() {
+  // Only a command step waits for its end (its records decide where it
+  // records undo); a caller's own level is no command of the user and
+  // hears of its change at once.
+  if (FCommandSteps > 0) {
+    FStepReported = true;
+  } else {
+    NoteChange();
+  }
+}
+
+void TZqRTFDataCollectionBase::SetModified(bool value) {
+  if (value) {
+    NoteChange();
+  } else {
+    FSavedChangeCount = FChangeCount;
+  }
+}
+
+void TZqRTFDataCollectionBase::ChangeCountRestored() {
+  if (IZqRTFEngine* engine = FCursor->RTFEngine()) engine->BroadcastMsg(zqnContentChanged, nullptr);
 }
 
 bool TZqRTFDataCollectionBase::CursorRecordsUndo() {

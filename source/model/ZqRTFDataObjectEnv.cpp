@@ -257,7 +257,7 @@ bool TZqObjectEnv::MoveCharObjectTo(TZqTextObj* textobj, TParagraph* DestPar,
   DestPar->prop.Include(paprMustReformat);
   DestPar->prop.Include(paprMustInit);
   if (undo) FRTFData->EndUndolevel();
-  FRTFData->SetModified(true);
+  FRTFData->NoteChange();
   return true;
 }
 
@@ -303,7 +303,7 @@ bool TZqObjectEnv::MoveParObjectTo(TZqTextObj* textobj, TParagraph* DestPar, int
     textobj->SetRelX(static_cast<int32_t>(static_cast<int64_t>(RtfX) * 1440 / ppi));
     textobj->SetRelY(static_cast<int32_t>(static_cast<int64_t>(RtfY) * 1440 / ppi));
     textobj->SetWrap(NewWrapMode);
-    FRTFData->SetModified(true);
+    FRTFData->NoteChange();
   }
   if (undo) FRTFData->EndUndolevel();
   return ok;
@@ -325,7 +325,7 @@ void TZqObjectEnv::ChangePositionMode(TZqTextObj* textobj, TTextObjType NewPosit
   }
   textobj->SetPositionMode(NewPositionMode);
   if (undo) FRTFData->EndUndolevel();
-  FRTFData->SetModified(true);
+  FRTFData->NoteChange();
 }
 
 // ======================================================= cursor and objects
@@ -626,14 +626,14 @@ TZqTextObj* TZqObjectEnv::Insert(TObject* data, int32_t w, int32_t h,
     if (!NewZqObjectFromData(data, newobj)) newobj = new TZqObject(FRTFData);
     result = InsertObject(newobj, false, {}, {}, w, h, objname, StreamName);
   }
-  if (result != nullptr) FRTFData->SetModified(true);
+  if (result != nullptr) FRTFData->NoteChange();
   return result;
 }
 
 TZqTextObj* TZqObjectEnv::Insert(TGraphic* data, int32_t w, int32_t h,
                                  const UnicodeString& objname, const UnicodeString& StreamName) {
   if (data == nullptr) return nullptr;
-  FRTFData->SetModified(true);
+  FRTFData->NoteChange();
   if (FRTFData->Cursor()->active_paragraph == nullptr) {
     if (!FCopyGraphic) delete data;
     return nullptr;

@@ -4,11 +4,13 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFUndoObject.h"
 
 TZqLayoutUndoObject::TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data,
                                          const TZqRTFSectionProps* Section)
     : FDataCollection(Data) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
   if (Section == nullptr) return;
   FDefaultLayout = Section->IsDefaultLayout();
@@ -32,6 +34,19 @@ TZqRTFSectionProps* TZqLayoutUndoObject::Target() const {
     if (section != nullptr && section->SectionID() == FSectionID) return section;
   }
   return nullptr;
+}
+
+bool TZqLayoutUndoObject::MatchesPresent() const {
+  const TZqRTFSectionProps* target = Target();
+  if (target == nullptr) return false;
+  const TZqLayout& l = target->Layout();
+  for (TZqRTFSectionPropsSelectItem group : {zqsec_PageSize, zqsec_Margins}) {
+    if (FSelect.Contains(group) != target->select().Contains(group)) return false;
+  }
+  return l.paperw == FLayout.paperw && l.paperh == FLayout.paperh &&
+         l.landscape == FLayout.landscape && l.margl == FLayout.margl && l.margr == FLayout.margr &&
+         l.margt == FLayout.margt && l.margb == FLayout.margb &&
+         l.marg_header == FLayout.marg_header && l.marg_footer == FLayout.marg_footer;
 }
 
 void TZqLayoutUndoObject::Apply() {
@@ -90,6 +105,7 @@ TZqPageTextUndoObject::TZqPageTextUndoObject(TZqRTFDataCollectionBase* Data,
                                              const TZqRTFDataBlock* Block, bool Added)
     : FDataCollection(Data), FAdded(Added) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
   if (Block == nullptr) return;
   FBlockID = Block->ID();
@@ -119,6 +135,20 @@ void TZqPageTextUndoObject::Apply() {
     data->DeleteRTFData(block);
   } else {
     TZqRTFDataBlock* block = data->Get(FKind, FRange, FName, FSectionID);
+    // The steps typed into the block before it went find it again.
+    if (FOwner != nullptr && block != nullptr && block->ID() != FBlockID) {
+      for (bool redo : {false, true}) {
+        const int32_t count = redo ? FOwner->RedoCount() : FOwner->UndoCount();
+        for (int32_t i = 0; i < count; ++i) {
+          auto* record = dynamic_cast<TQuorvexUndoObject*>(redo ? FOwner->RedoItem(i)
+                                                                : FOwner->UndoItem(i));
+          if (record != nullptr && record->DataCollection() == data &&
+              record->RTFDataBlockID() == FBlockID) {
+            record->MoveToBlock(block->ID());
+          }
+        }
+      }
+    }
     if (keepCounterpart) {
       FOwner->Save(toRedo, std::make_unique<TZqPageTextUndoObject>(data, block, true));
     }

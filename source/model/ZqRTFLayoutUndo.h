@@ -29,6 +29,8 @@ public:
   void Apply() override;
   // Two page changes are two steps: the newest may not swallow the next.
   bool CanCombine(const TZqUndoObject* NewUndoObject) const override;
+  // The page and margins stored are the section's present ones.
+  bool MatchesPresent() const override;
 
   int32_t SectionID() const { return FSectionID; }
   const TZqLayout& Layout() const { return FLayout; }

@@ -61,9 +61,10 @@ enum TZqNotifyCode : int32_t {
   zqnRulerChanged = 1041,           // the ruler changed paragraphs
   zqnStyleAdded = 1042,             // a paragraph style was added
   zqnDelayedUpdate23 = 1043,        // not sent by the document
-  zqnLayoutRestStep = 1044          // a step laid out more of a block's pages
+  zqnLayoutRestStep = 1044,         // a step laid out more of a block's pages
                                     // (parameter: the block); not sent by
                                     // the document
+  zqnContentChanged = 1045          // the change count moved; to the cursor's engine only
 };
 
 // Protection settings of an engine that the document's cursor reads.

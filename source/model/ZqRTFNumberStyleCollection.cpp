@@ -251,6 +251,14 @@ bool TZqRTFNumberingStyle::ApplyIndents(const TZqRTFNumberingStyle* style,
     destStyle->ADelAllIn({ZqAT_IndentLeft, ZqAT_IndentFirst});
     return true;
   }
+  // A level that names its indents (a list read from a file) gives them
+  // as they are: a level further in sits further right, and the level
+  // left again gives back what the paragraph had.
+  if (style->indentleft() != 0 || style->indentfirst() != 0) {
+    destStyle->ASet(ZqAT_IndentLeft, style->indentleft());
+    destStyle->ASet(ZqAT_IndentFirst, style->indentfirst());
+    return true;
+  }
   const int32_t ownIndent = style->Indent();
   int32_t left = ownIndent;
   if (style->Group() > 0 && style->LevelInGroup() >= 2) {

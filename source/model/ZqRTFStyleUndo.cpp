@@ -16,6 +16,7 @@ TZqStyleUndoObject::TZqStyleUndoObject(TZqRTFDataCollectionBase* Data,
                                        const TZqRTFStyleElement& Added)
     : FDataCollection(Data), FStyleID(Added.StyleID()) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
 }
 
@@ -24,6 +25,7 @@ TZqStyleUndoObject::TZqStyleUndoObject(TZqRTFDataCollectionBase* Data,
                                        bool WasDefault)
     : FDataCollection(Data), FTaken(std::move(Taken)), FIndex(Index), FWasDefault(WasDefault) {
   FSource = Data;
+  if (Data != nullptr) FChangeCount = Data->ChangeCount();
   FOperation = undoCustom;
   if (FTaken != nullptr) FStyleID = FTaken->StyleID();
 }

@@ -48,11 +48,112 @@ TParagraph* NextBelow(const TParagraph* p, const TParagraph* last) {
   return p == last ? nullptr : p->Next();
 }
 
+// Marks that the layout and the painting keep on a paragraph: no part of
+// its content.
+const TParProp kLayoutProps{
+    paprMustInit,       paprMustReformat,          paprIsSelected,
+    paprCellIsSelected, paprHasDroppedMarker,      paprHasMarkedChar,
+    paprHasGraphics,    paprHasHyphenation,        paprHasCharSpacing,
+    paprDebugMarker,    paprNeedPreparePaintEvent, paprNeedSpellCheckBeforePaint,
+    paprIsClippedCell};
+
+bool SameTextObject(const TZqTextObj* a, const TZqTextObj* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  // An object that holds data of its own (a picture, an embedded object, a
+  // box's text) cannot be compared here: it counts as changed.
+  if (a->ObjRefRaw() != nullptr || b->ObjRefRaw() != nullptr)
+    return a->ObjRefRaw() == b->ObjRefRaw();
+  return a->ObjType() == b->ObjType() && a->Name() == b->Name() &&
+         a->StyleName() == b->StyleName() && a->AGetZqSS(false) == b->AGetZqSS(false);
+}
+
+// The attributes a paragraph carries itself (what Assign copies of them).
+bool SameOwnAttributes(const TParagraph& a, const TParagraph& b) {
+  if (!a.AIsEqual(&b) || !b.AIsEqual(&a) || !a.TabstopEqual(&b)) return false;
+  // Parameters and templates are not compared here: they count as changed.
+  return a._CustomParameters() == nullptr && b._CustomParameters() == nullptr &&
+         a.TemplatePar() == nullptr && b.TemplatePar() == nullptr;
+}
+
+// The marks of a whole copy of a paragraph and its attributes.
+bool SameAttributes(const TParagraph& a, const TParagraph& b) {
+  return a.ParagraphType() == b.ParagraphType() &&
+         (a.prop - kLayoutProps) == (b.prop - kLayoutProps) && a.BaseStyleNr() == b.BaseStyleNr() &&
+         a.SectionID == b.SectionID && SameOwnAttributes(a, b);
+}
+
+// The characters, their attributes and their objects.
+bool SameText(const TParagraph& a, const TParagraph& b) {
+  // The paragraph's own mark: the attributes of its end, and of an empty
+  // paragraph's text to come.
+  if (a.CharCount != b.CharCount || a.LoadedCharAttr() != b.LoadedCharAttr()) return false;
+  const bool attrs = !a.CharAttr.empty() || !b.CharAttr.empty();
+  for (int32_t i = 0; i < a.CharCount; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (a.CharItem[k] != b.CharItem[k]) return false;
+    if (attrs && (a.CharAttr.empty() || b.CharAttr.empty() || a.CharAttr[k] != b.CharAttr[k])) {
+      return false;
+    }
+    if (!SameTextObject(a.GetObjectRef(i), b.GetObjectRef(i))) return false;
+  }
+  return true;
+}
+
+bool SameTree(const TParagraph* a, const TParagraph* b, bool withText);
+
+bool SameChain(const TParagraph* a, const TParagraph* b, bool withText) {
+  for (; a != nullptr && b != nullptr; a = a->NextPar(), b = b->NextPar()) {
+    if (!SameTree(a, b, withText)) return false;
+  }
+  return a == nullptr && b == nullptr;
+}
+
+bool SameTree(const TParagraph* a, const TParagraph* b, bool withText) {
+  return SameAttributes(*a, *b) && (!withText || SameText(*a, *b)) &&
+         SameChain(a->ChildPar(), b->ChildPar(), withText);
+}
+
 }  // namespace
+
+bool TQuorvexUndoObject::MatchesPresent() const {
+  TZqRTFDataCollectionBase* data = FDataCollection;
+  if (data == nullptr) return false;
+  TZqRTFDataBlock* block = data->FindItemID(FRTFDataBlockID);
+  if (block == nullptr || block->RTFProps() != FRTFProps) return false;
+  if (FTyp == zquReplaceCompleteText || FTyp == zquReplaceCompleteTextDontCopy) {
+    return SameChain(FDataTree, block->_FFirstPar(), true);
+  }
+  TParagraph* par = block->ParagraphFind(FirstLevelNr, SecondLevelNr, ChildNr);
+  if (par == nullptr) return false;
+  const bool marks = par->ParagraphType() == FParType &&
+                     (par->prop - kLayoutProps) == (FProp - kLayoutProps) &&
+                     par->BaseStyleNr() == FStyleNr && par->SectionID == FSectionID;
+  switch (FTyp) {
+    case zquUpdatePROP:
+    case zquUpdateBaseStyle:
+    case zquStoreSectionID:
+      return marks;
+    case zquUpdateAttr:
+      return marks && FParHolder != nullptr && SameOwnAttributes(*FParHolder, *par);
+    case zquReplaceParText:
+      return marks && FParHolder != nullptr && SameOwnAttributes(*FParHolder, *par) &&
+             SameText(*FParHolder, *par);
+    case zquReplaceParTotal:
+      return marks && FParHolder != nullptr && SameTree(FParHolder, par, true);
+    case zquSetObjectData: {
+      const TZqTextObj* obj = par->GetObjectRef(FCPPos);
+      return obj != nullptr && obj->AGetZqSS(false) == FObjData;
+    }
+    default:
+      // Paragraphs inserted, deleted or swapped: the tree changed.
+      return false;
+  }
+}
 
 TQuorvexUndoObject::TQuorvexUndoObject(TZqRTFDataBlock* RTFData) {
   if (RTFData == nullptr) return;
   FDataCollection = RTFData->RTFData();
+  if (FDataCollection != nullptr) FChangeCount = FDataCollection->ChangeCount();
   FRTFProps = RTFData->RTFProps();
   FRTFDataBlockID = RTFData->ID();
   FSource = FDataCollection;
@@ -88,6 +189,18 @@ void TQuorvexUndoObject::SetDestination(TParagraph* par) {
 bool TQuorvexUndoObject::IsDestination(const TParagraph* par) const {
   // The serial guards against a new paragraph at a freed one's address.
   return par != nullptr && FDestination == par && FDestinationID == par->IDPTR();
+}
+
+void TQuorvexUndoObject::NoteTypedEnd(const TParagraph* par, int32_t pos) {
+  TypedEnd = par != nullptr ? pos : -1;
+  FTypedPar = par;
+  FTypedParID = TParagraph::IDPTR(par);
+}
+
+bool TQuorvexUndoObject::TypedUpTo(const TParagraph* par, int32_t pos) const {
+  // The serial guards against a new paragraph at a freed one's address.
+  return par != nullptr && TypedEnd >= 0 && TypedEnd == pos && FTypedPar == par &&
+         FTypedParID == par->IDPTR();
 }
 
 bool TQuorvexUndoObject::NeedsParagraph() const {

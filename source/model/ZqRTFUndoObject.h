@@ -34,6 +34,9 @@ public:
 
   void Apply() override;
   bool CanCombine(const TZqUndoObject* NewUndoObject) const override;
+  // Compares the stored paragraph (its text, attributes, marks, objects
+  // and, where stored, its children) with the one at the record's place.
+  bool MatchesPresent() const override;
 
   TZqUndoType Typ() const { return FTyp; }
   TZqUndoKind Kind() const { return FAKind; }
@@ -49,16 +52,22 @@ public:
   }
   int32_t CPPos() const { return FCPPos; }
   int32_t RTFDataBlockID() const { return FRTFDataBlockID; }
+  // A block taken out and put back (a header or footer) is a new block:
+  // the records of the one that went follow it there.
+  void MoveToBlock(int32_t BlockID) { FRTFDataBlockID = BlockID; }
   TZqRTFDataCollectionBase* DataCollection() const { return FDataCollection; }
 
   int32_t TopOffset = 0;
   int32_t FirstLevelNr = 0;
   int32_t SecondLevelNr = 0;
   int32_t ChildNr = 0;
-  // A snapshot of a paragraph that keys typed into: where the last of
-  // them left the cursor (-1: none). A key typed there goes on in the
-  // snapshot's step, so one undo takes the run of keys back.
+  // The newest record of a step of keys typed: where the last of them left
+  // the cursor (-1: none). A key typed there goes on in the record's step,
+  // so one undo takes the run of keys back (with the selection the first
+  // key typed over).
   int32_t TypedEnd = -1;
+  void NoteTypedEnd(const TParagraph* par, int32_t pos);
+  bool TypedUpTo(const TParagraph* par, int32_t pos) const;
 
 private:
   // Where a re-inserted paragraph goes.
@@ -98,6 +107,8 @@ private:
   int32_t FStyleNr = 0;
   const TParagraph* FDestination = nullptr;
   uint32_t FDestinationID = 0;
+  const TParagraph* FTypedPar = nullptr;
+  uint32_t FTypedParID = 0;
   int32_t FRTFDataBlockID = 0;
   int32_t FCPPos = -1;
   TZqUndoType FTyp = zquUndefined;

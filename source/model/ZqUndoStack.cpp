@@ -175,11 +175,19 @@ void TZqUndoStack::ClearRedo() {
   while (!FRedoList.empty()) FreeAt(FRedoList, FRedoList.size() - 1);
 }
 
-void TZqUndoStack::DropNewerThan(int32_t Count) {
-  const size_t keep = static_cast<size_t>(std::max(Count, 0));
-  if (FUndoList.size() <= keep) return;
-  while (FUndoList.size() > keep) FreeAt(FUndoList, FUndoList.size() - 1);
-  Change();
+void TZqUndoStack::DropNewestStep(TObject* Source) {
+  if (FUndoList.empty()) return;
+  const int32_t level = FUndoList.back()->FLevel;
+  bool dropped = false;
+  for (size_t i = FUndoList.size(); i-- > 0;) {
+    if (FUndoList[i]->FLevel != level) break;
+    if (FUndoList[i]->FSource == Source) {
+      FreeAt(FUndoList, i);
+      dropped = true;
+    }
+    if (level == 0) break;
+  }
+  if (dropped) Change();
 }
 
 TZqUndoObject* TZqUndoStack::Newest(bool RedoStack) const {
@@ -211,7 +219,7 @@ bool TZqUndoStack::InternSave(bool RedoStack, std::unique_ptr<TZqUndoObject> Obj
     FRedoList.push_back(std::move(Obj));
   } else {
     if (FMaxCount > 0) SetMaxCount(FMaxCount);
-    if (!FWhileRedo) ClearRedo();
+    if (!FWhileRedo && !FKeepRedo) ClearRedo();
     FUndoList.push_back(std::move(Obj));
     FUndoBreak = false;
   }

@@ -59,6 +59,10 @@ public:
   virtual UnicodeString GetDescription() const;
   virtual void Apply();
   virtual bool CanCombine(const TZqUndoObject* NewUndoObject) const;
+  // Whether what the record stored is what its target holds now, so that
+  // applying it would change nothing. Records that cannot tell answer
+  // false: their step counts as a change.
+  virtual bool MatchesPresent() const { return false; }
 
   // The stack's shared object of this record (nil: none). Set with an
   // owner, the stack keeps the object; set before the record is saved, the
@@ -84,6 +88,10 @@ public:
   UnicodeString FText;
   int32_t FValue = 0;
   bool FModified = false;
+  // The change count of the record's source when the record was filed
+  // (-1: the source keeps none): the state that applying the record's
+  // step gives back.
+  int64_t FChangeCount = -1;
   TZqUndoApplyEvent FOnApply;
 
 private:
@@ -165,9 +173,13 @@ public:
   void DeleteRecord(TZqUndoObject* Obj);
   // Frees every record of the redo list.
   void ClearRedo();
-  // Frees the records filed in the undo list after its first Count ones:
-  // the step of a command that turned out to change nothing.
-  void DropNewerThan(int32_t Count);
+  // While set, records saved to the undo list leave the redo list as it
+  // is: their step may yet turn out to change nothing.
+  void SetKeepRedo(bool value) { FKeepRedo = value; }
+  bool KeepRedo() const { return FKeepRedo; }
+  // Frees the records of the newest step of the undo list that belong to
+  // Source: a step that turned out to change nothing.
+  void DropNewestStep(TObject* Source);
 
   // ----------------------------------------------------- locks, links
   void LockSaving(TObject* Source, bool TakeSnapShot);
@@ -235,4 +247,5 @@ private:
   std::vector<const TObject*> FLockList;
   int32_t FLockCount = 0;
   int32_t FMaxCount = -1;
+  bool FKeepRedo = false;
 };

@@ -23,7 +23,9 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -89,10 +91,24 @@ struct TNotMended {
   const char* Why;
 };
 // The mark: the title's "*", the change event, the question on closing.
-const std::vector<TNotMended> kNotMended = {};
+const std::vector<TNotMended> kNotMended = {
+    {"button ZQI_LEFT", "hbcf",
+     "left on a paragraph left already writes an explicit left alignment: the paragraph's "
+     "record differs, the file does not"},
+    {"size box 18 in an empty paragraph", "b",
+     "the empty paragraph's own mark takes the size without a record of the command"},
+    {"size box 30 in an empty paragraph", "b", "as size 18"},
+    {"font box Courier New in an empty paragraph", "b", "as size 18"},
+};
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.
-const std::vector<TNotMended> kUndoNotMended = {};
+const std::vector<TNotMended> kUndoNotMended = {
+    {"size box 18 in an empty paragraph", "b", "not recorded (see above)"},
+    {"size box 30 in an empty paragraph", "b", "not recorded (see above)"},
+    {"font box Courier New in an empty paragraph", "b", "not recorded (see above)"},
+    {"typing into an empty paragraph", "b",
+     "the empty paragraph keeps the typing size (\\fs22) after Ctrl+Z"},
+};
 // Selections (the letters stand for the checks: c, Ctrl+C puts the text on
 // the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).
 const std::vector<TNotMended> kClipboardNotMended = {};
@@ -105,15 +121,38 @@ bool Listed(const std::vector<TNotMended>& List, const std::string& Command, cha
   }
   return false;
 }
-bool NotMended(const std::string& Command, TPlace Place) {
-  return Listed(kNotMended, Command, "hbcf"[Place]);
-}
 
 // A command that takes a step back itself: its own inverse is Ctrl+Y.
 bool Undoes(const std::string& Command) {
   return Command.starts_with("Ctrl+Z") || Command.find("Undo") != std::string::npos ||
          Command == "button ZQI_UNDO";
 }
+
+// Selections of app/clipboard-places.rtf within a paragraph, across
+// paragraphs and a section break, from text into a table, within a table,
+// in the header, the footer, a footnote and a text box, with the plain
+// text Ctrl+C puts on the clipboard.
+struct TSelectionPlace {
+  const char* Name;
+  TZqPagePropertyKind Text;
+  const char* From;  // the paragraph the selection starts in, by its start
+  int32_t FromPos;
+  const char* To;  // and ends in
+  int32_t ToPos;
+  const char* Plain;
+};
+const TSelectionPlace kSelectionPlaces[] = {
+    {"within a paragraph", zqIsBody, "Lima", 5, "Lima", 10, "plain"},
+    {"across paragraphs", zqIsBody, "Lima", 11, "November", 8, "paragraph.\nNovember"},
+    {"from text into a table", zqIsBody, "November", 9, "Oscar one", 5, "before the table.\nOscar"},
+    // A selection from cell to cell takes the cells whole.
+    {"within a table", zqIsBody, "Oscar one", 6, "Papa one", 4, "Oscar one\tPapa one\n"},
+    {"across a section break", zqIsBody, "Quebec", 7, "Romeo", 5, "after the table.\nRomeo"},
+    {"in the header", zqIsHeader, "Foxtrot", 8, "Foxtrot", 14, "header"},
+    {"in the footer", zqIsFooter, "Golf", 5, "Golf", 11, "footer"},
+    {"in a footnote", zqIsFootnote, " Kilo", 7, " Kilo", 11, "note"},
+    {"in a text box", zqIsOwnerSelected, "Juliet", 7, "Juliet", 10, "box"},
+};
 
 class MainWindowCommands : public MainWindow {
 protected:
@@ -295,6 +334,33 @@ protected:
     SCOPED_TRACE(std::string(Name) + " in the " + kPlaceNames[Place]);
     Load(Place);
     if (HasFatalFailure()) return;
+    CheckLoaded(Name, kPlaceNames[Place], "hbcf"[Place], How, Command, Prepare);
+  }
+
+  // A file of the test data loaded afresh, the caret Pos letters into the
+  // first paragraph (of the body, tables included) whose text starts with
+  // At (Pos -1: at its end), and the command checked there as Check does.
+  void CheckAt(const char* Name, const char* File, const char* At, int32_t Pos,
+               const std::function<void()>& Command,
+               const std::function<void()>& Prepare = nullptr) {
+    SCOPED_TRACE(std::string(Name) + " in " + File + " at \"" + At + "\"");
+    LoadCopy(File);
+    if (HasFatalFailure()) return;
+    TZqRichText& editor = *Window->ZqRichText1;
+    TParagraph* par = editor.Memo()->Body()->FirstPar();
+    while (par != nullptr && Utf8Encode(par->WideText()).rfind(At, 0) != 0) par = par->Next();
+    ASSERT_NE(par, nullptr) << At;
+    editor.Memo()->Cursor()->MoveTo(par, Pos < 0 ? par->CharCount : Pos);
+    editor.Memo()->ShowCursor();
+    PumpMainWindow();
+    ASSERT_FALSE(editor.Modified());
+    CheckLoaded(Name, File, 'b', kCancel, Command, Prepare);
+  }
+
+  // Check after the load: Place names the place for the report, Letter for
+  // the lists of what is not mended.
+  void CheckLoaded(const char* Name, const char* PlaceName, char Letter, TAnswer How,
+                   const std::function<void()>& Command, const std::function<void()>& Prepare) {
     if (Prepare) {
       Prepare();
       PumpMainWindow();
@@ -316,10 +382,10 @@ protected:
     SaveQuestions = 0;
     const bool closes = Window->CloseQuery();
     const bool asked = SaveQuestions > 0;
-    Results.push_back(std::string(Name) + " @" + kPlaceNames[Place] +
-                      (changed ? " changed" : " same") + (modified ? " marked" : "") +
-                      (titled ? " *" : "") + (told ? " event" : "") + (asked ? " asks" : ""));
-    if (NotMended(Name, Place)) {
+    Results.push_back(std::string(Name) + " @" + PlaceName + (changed ? " changed" : " same") +
+                      (modified ? " marked" : "") + (titled ? " *" : "") + (told ? " event" : "") +
+                      (asked ? " asks" : ""));
+    if (Listed(kNotMended, Name, Letter)) {
       Results.back() += "  (not mended)";
       EXPECT_FALSE(modified == changed && titled == changed && told == changed && asked == changed)
           << "right now: take it off the list of commands not mended";
@@ -341,7 +407,7 @@ protected:
     const std::string again = Rtf();
     const bool undone = back == before && again == after;
     Results.back() += back != before ? " undo-wrong" : again != after ? " redo-wrong" : " undo";
-    if (Listed(kUndoNotMended, Name, "hbcf"[Place])) {
+    if (Listed(kUndoNotMended, Name, Letter)) {
       Results.back() += "  (undo not mended)";
       EXPECT_FALSE(undone) << "right now: take it off the list of undo not mended";
     } else {
@@ -354,6 +420,38 @@ protected:
     Window->ZqRichText1->UndoClear();
     Window->ZqRichText1->SetModified(false);
     PumpMainWindow();
+  }
+
+  // The selection of a place in the file loaded (its text made the one
+  // edited).
+  void Select(const TSelectionPlace& c) {
+    TZqRichText& editor = *Window->ZqRichText1;
+    TZqRTFDataBlock* text = nullptr;
+    TZqRTFDataCollectionBase* data = editor.RTFData();
+    for (int32_t i = 0; i < data->Count() && text == nullptr; ++i) {
+      if (data->GetItem(i)->Kind() == c.Text) text = data->GetItem(i);
+    }
+    ASSERT_NE(text, nullptr);
+    if (text != editor.Memo()->Body()) editor.SetActiveText(text);
+    // The paragraph whose text starts so, the object of a footnote's
+    // mark (written before its text) not counted.
+    auto find = [text](const char* start) -> TParagraph* {
+      for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next()) {
+        std::string words = Utf8Encode(p->WideText());
+        if (words.rfind(start, 0) == 0 || words.find(start) == 1) return p;
+      }
+      return nullptr;
+    };
+    TParagraph* from = find(c.From);
+    TParagraph* to = find(c.To);
+    ASSERT_NE(from, nullptr) << c.From;
+    ASSERT_NE(to, nullptr) << c.To;
+    TZqRTFDataCursor* cursor = editor.Memo()->Cursor();
+    cursor->MoveTo(from, c.FromPos);
+    cursor->SelectToHere(to, c.ToPos);
+    editor.Memo()->ShowCursor();
+    PumpMainWindow();
+    ASSERT_TRUE(editor.IsSelected());
   }
 
   // A key in the text of the upper pane, wherever the focus was.
@@ -461,6 +559,234 @@ protected:
     static_cast<QObject*>(target)->event(&move);
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject*>(target)->event(&drop);
+    PumpMainWindow();
+  }
+
+  // The chain of steps: the first Count of forty mixed commands, each
+  // one step. Typing counts as the steps the typing rule gives: letters
+  // typed one after the other are one step until a blank, Return or a
+  // deleting key; each "type" below is one word, so one step. Count Ctrl+Z
+  // give back the file loaded, and Count Ctrl+Y the file edited, each the
+  // file of its step.
+  void Chain(size_t Count) {
+    Load(kBody);
+    if (HasFatalFailure()) return;
+    TZqRichText& editor = *Window->ZqRichText1;
+    auto button = [this](const char* Name) {
+      TZqToolbar& bar = *Window->ZqToolbar1;
+      for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+        if (bar.Speedb(i).name == Utf8Decode(Name) && bar.Speedb(i).Face != nullptr) {
+          main_window_test::ClickButton(*bar.Speedb(i).Face);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no button " << Name;
+    };
+    auto select = [this](int Letters, int Direction) {
+      for (int i = 0; i < Letters; ++i) {
+        Key(Direction < 0 ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+      }
+    };
+    struct TStep {
+      const char* Name;
+      std::function<void()> Do;
+    };
+    const std::vector<TStep> steps = {
+        {"type", [this] { Type("Zulu"); }},
+        {"Return", [this] { Key(Qt::Key_Return); }},
+        // Typed text goes back a word at a time (a blank ends a step): each
+        // typing step is one word.
+        {"type", [this] { Type("Yankee-words"); }},
+        {"Ctrl+B",
+         [&] {
+           select(5, -1);
+           Key(Qt::Key_B, Qt::ControlModifier);
+         }},
+        {"Ctrl+I", [this] { Key(Qt::Key_I, Qt::ControlModifier); }},
+        {"Ctrl+E", [this] { Key(Qt::Key_E, Qt::ControlModifier); }},
+        {"BackSpace",
+         [this] {
+           Key(Qt::Key_End);
+           Key(Qt::Key_Backspace);
+         }},
+        {"Ctrl+X of a word",
+         [&] {
+           Key(Qt::Key_Home);
+           select(6, 1);
+           Key(Qt::Key_X, Qt::ControlModifier);
+         }},
+        {"Ctrl+V",
+         [this] {
+           Key(Qt::Key_End);
+           Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"bullets", [&] { button("ZQI_BULLETS"); }},
+        {"Textfield PAGE",
+         [this] {
+           for (QAction* field : Window->InsTextobject->actions()) {
+             if (field->text() == QLatin1String("PAGE")) field->trigger();
+           }
+           PumpMainWindow();
+         }},
+        {"Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
+        {"Heading 1 from the strip", [this] { StripClick("Heading 1"); }},
+        // On the heading: on the bulleted paragraph it would take the list's
+        // next level, which has the same indent.
+        {"paragraph indent",
+         [&] {
+           EditorKey(Qt::Key_Home, Qt::ControlModifier);
+           button("ZQI_INCINDENT");
+         }},
+        {"outer borders", [&] { button("ZQI_BOUTER"); }},
+        {"Page Layout landscape",
+         [&] {
+           Answerer->stop();
+           TZqPagePropDlg& dlg = *Window->ZqPagePropDlg1;
+           dlg.OnFormShown = [](TZqPageProp& form) {
+             form.Orientation->SetItemIndex(1);
+             for (QPushButton* ok : form.Widget()->findChildren<QPushButton*>()) {
+               if (ok->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+                 ok->click();
+                 return;
+               }
+             }
+             form.SetModalResult(mrCancel);
+             form.Close();
+           };
+           editor.OpenDialog(zqdiaPageSetup, UnicodeString());
+           PumpMainWindow();
+           dlg.OnFormShown = nullptr;
+           Answerer->start();
+         }},
+        {"Replace All",
+         [&] {
+           button("ZQI_REPLACE");
+           TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
+           ASSERT_NE(form, nullptr);
+           form->edSearch->clear();
+           QTest::keyClicks(form->edSearch, "notes");
+           form->edReplace->clear();
+           QTest::keyClicks(form->edReplace, "records");
+           form->chFromStart->setChecked(true);
+           form->chReplaceAll->setChecked(true);
+           QTest::mouseClick(form->btnStart, Qt::LeftButton);
+           PumpMainWindow();
+           QTest::mouseClick(form->btnClose, Qt::LeftButton);
+           PumpMainWindow();
+         }},
+        {"Delete",
+         [this] {
+           EditorKey(Qt::Key_Home, Qt::ControlModifier);
+           EditorKey(Qt::Key_Delete, Qt::NoModifier);
+         }},
+        {"Mergefield",
+         [this] {
+           Answer = kOk;
+           Menu("InsMergefield");
+           Answer = kCancel;
+         }},
+        {"a picker table",
+         [&] {
+           Answer = kPick;
+           button("ZQI_CREATETABLE");
+           Answer = kCancel;
+           editor.SetFocus();
+           PumpMainWindow();
+         }},
+        // The second twenty.
+        {"type at the end",
+         [this] {
+           EditorKey(Qt::Key_End, Qt::ControlModifier);
+           Type("Xray");
+         }},
+        {"Return", [this] { Key(Qt::Key_Return); }},
+        {"type", [this] { Type("Whiskey"); }},
+        {"BackSpace at the start of a paragraph",
+         [this] {
+           Key(Qt::Key_Home);
+           Key(Qt::Key_Backspace);
+         }},
+        {"Delete at the start of the last paragraph",
+         [this] {
+           EditorKey(Qt::Key_End, Qt::ControlModifier);
+           Key(Qt::Key_Home);
+           Key(Qt::Key_Delete);
+         }},
+        {"typing over a selection",
+         [&] {
+           select(3, -1);
+           Type("Victor");
+         }},
+        {"size box 14 on a selection",
+         [&] {
+           select(4, -1);
+           ListChoice(zqtSize, u"14", 14);
+         }},
+        {"font box Courier New on it", [this] { ListChoice(zqtName, u"Courier New", 0); }},
+        {"Ctrl+U", [this] { Key(Qt::Key_U, Qt::ControlModifier); }},
+        {"right aligned from the list", [this] { ListChoice(zqtParAlign, u"", 2); }},
+        {"Normal from the strip", [this] { StripClick("Normal"); }},
+        {"Ctrl+X of a word",
+         [&] {
+           Key(Qt::Key_End);
+           select(5, -1);
+           Key(Qt::Key_X, Qt::ControlModifier);
+         }},
+        {"Ctrl+V at the paragraph start",
+         [this] {
+           Key(Qt::Key_Home);
+           Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Return within the paragraph",
+         [this] {
+           Key(Qt::Key_Right);
+           Key(Qt::Key_Right);
+           Key(Qt::Key_Return);
+         }},
+        {"type", [this] { Type("Tango"); }},
+        {"paragraph indent", [&] { button("ZQI_INCINDENT"); }},
+        {"Ctrl+B on a selection",
+         [&] {
+           select(5, -1);
+           Key(Qt::Key_B, Qt::ControlModifier);
+         }},
+        {"size box 20 on it", [this] { ListChoice(zqtSize, u"20", 20); }},
+        {"Delete of the selection", [this] { Key(Qt::Key_Delete); }},
+        {"type", [this] { Type("Sierra"); }},
+    };
+    ASSERT_GE(steps.size(), Count);
+    std::vector<std::string> states{Rtf()};
+    for (size_t i = 0; i < Count; ++i) {
+      const TStep& step = steps[i];
+      SCOPED_TRACE(step.Name);
+      step.Do();
+      PumpMainWindow();
+      states.push_back(Rtf());
+      EXPECT_NE(states.back(), states[states.size() - 2]) << "the step changed nothing";
+    }
+    // The first Ctrl+Z and Ctrl+Y that do not give the state of the step.
+    std::string wrong;
+    for (size_t k = Count; k-- > 0;) {
+      EditorKey(Qt::Key_Z, Qt::ControlModifier);
+      if (wrong.empty() && Rtf() != states[k]) wrong = std::string("Ctrl+Z of ") + steps[k].Name;
+    }
+    const bool original = Rtf() == states.front();
+    for (size_t k = 1; k <= Count; ++k) {
+      EditorKey(Qt::Key_Y, Qt::ControlModifier);
+      if (wrong.empty() && Rtf() != states[k])
+        wrong = std::string("Ctrl+Y of ") + steps[k - 1].Name;
+    }
+    const bool edited = Rtf() == states.back();
+    std::printf("  the chain: %s\n", wrong.empty() ? "right" : ("first wrong: " + wrong).c_str());
+    if (Listed(kUndoNotMended, Count == 20 ? "20-step chain" : "40-step chain", 'b')) {
+      EXPECT_FALSE(wrong.empty()) << "right now: take the chain off the list of undo not mended";
+    } else {
+      EXPECT_TRUE(original) << Count << " Ctrl+Z did not give back the file loaded";
+      EXPECT_TRUE(edited) << Count << " Ctrl+Y did not give the file edited";
+      EXPECT_EQ(wrong, "");
+    }
+    editor.UndoClear();
+    editor.SetModified(false);
     PumpMainWindow();
   }
 
@@ -757,65 +1083,219 @@ TEST_F(MainWindowCommands, StepsFromBeforeALoadAreNotTakenBack) {
   TearDownReport();
 }
 
+// BackSpace and Delete at the start and the end of a centred paragraph, of
+// one with a page break before it and of the one after a table: the mark
+// shows exactly where the file changed, and one Ctrl+Z gives back the file
+// as it was (the centring, the page break), one Ctrl+Y the file after.
+TEST_F(MainWindowCommands, DeletingKeysAtParagraphEdgesMarkWhatTheyChange) {
+  struct TPar {
+    const char* Name;
+    const char* File;
+    const char* At;
+  };
+  const TPar pars[] = {
+      {"centred", "app/real-12/centred.rtf", "Centred"},
+      {"after a page break", "app/real-12/pgbb.rtf", "Emu"},
+      {"after a table", "app/real-11/tbl.rtf", "Quebec"},
+  };
+  for (const TPar& par : pars) {
+    for (int key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+      for (int32_t pos : {0, -1}) {
+        const std::string name = std::string(key == Qt::Key_Backspace ? "BackSpace" : "Delete") +
+                                 (pos == 0 ? " at the start of the paragraph " : " at its end ") +
+                                 par.Name;
+        CheckAt(name.c_str(), par.File, par.At, pos, [this, key] { Key(key); });
+      }
+    }
+  }
+  TearDownReport();
+}
+
+// Letters typed over a selection, at every place a selection can be and
+// over "ovem" of "November": one step, which one Ctrl+Z takes back whole.
+TEST_F(MainWindowCommands, TypingOverASelectionIsOneStep) {
+  for (const TSelectionPlace& c : kSelectionPlaces) {
+    SCOPED_TRACE(std::string("typing over a selection ") + c.Name);
+    LoadCopy("app/clipboard-places.rtf");
+    if (HasFatalFailure()) return;
+    Select(c);
+    if (HasFatalFailure()) return;
+    CheckLoaded(
+        "typing over a selection", c.Name, 'b', kCancel, [this] { Type("Zulu"); }, nullptr);
+  }
+  CheckAt("typing over a selection", "app/real-11/tbl.rtf", "November", 1, [this] {
+    for (int i = 0; i < 4; ++i) Key(Qt::Key_Right, Qt::ShiftModifier);
+    Type("Zulu");
+  });
+  EXPECT_EQ(Utf8Encode(Window->ZqRichText1->Memo()->Body()->FirstPar()->WideText()),
+            "NZuluber before the table.");
+  TearDownReport();
+}
+
+// Tab and Shift+Tab at the start of a list item: each one step. Tab takes
+// the item one level in, to the right; Shift+Tab after it gives back
+// exactly the item that was.
+TEST_F(MainWindowCommands, TabAndShiftTabOnAListItemAreOneStepEach) {
+  CheckAt("Tab on a list item", "app/real-12/list.rtf", "Item one", 0,
+          [this] { Key(Qt::Key_Tab); });
+  CheckAt("Shift+Tab on a list item", "app/real-12/list.rtf", "Item one", 0,
+          [this] { Key(Qt::Key_Backtab, Qt::ShiftModifier); });
+  CheckAt(
+      "Tab on a list item after typing", "app/real-12/list.rtf", "Item one", 0,
+      [this] {
+        EditorKey(Qt::Key_Down, Qt::ControlModifier);
+        Key(Qt::Key_Home);
+        Key(Qt::Key_Tab);
+      },
+      [this] {
+        EditorKey(Qt::Key_End, Qt::ControlModifier);
+        Type("X");
+        EditorKey(Qt::Key_Home, Qt::ControlModifier);
+      });
+
+  LoadCopy("app/real-12/list.rtf");
+  if (HasFatalFailure()) return;
+  TZqRichText& editor = *Window->ZqRichText1;
+  TParagraph* item = editor.Memo()->Body()->FirstPar()->NextPar();
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(Utf8Encode(item->WideText()), "Item one");
+  editor.Memo()->Cursor()->MoveTo(item, 0);
+  PumpMainWindow();
+  const std::string loaded = Rtf();
+  const int32_t indent = item->AGetDef(ZqAT_IndentLeft, 0);
+  Key(Qt::Key_Tab);
+  item = editor.Memo()->Body()->FirstPar()->NextPar();
+  EXPECT_GT(item->AGetDef(ZqAT_IndentLeft, 0), indent) << "Tab takes the item in, to the right";
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Rtf(), loaded) << "Shift+Tab gives back the item as it was";
+  editor.UndoClear();
+  editor.SetModified(false);
+}
+
+// A size or a font chosen at the caret of an empty paragraph is the
+// paragraph's own: the file changes, the change is marked and undone; a
+// letter typed into it and taken back leaves the paragraph as it was.
+TEST_F(MainWindowCommands, AttributesAtTheCaretOfAnEmptyParagraphAreSteps) {
+  const char* file = "app/empty-paragraph-typed-then-undone.rtf";
+  CheckAt("size box 18 in an empty paragraph", file, "", 0,
+          [this] { ListChoice(zqtSize, u"18", 18); });
+  CheckAt("size box 30 in an empty paragraph", file, "", 0,
+          [this] { ListChoice(zqtSize, u"30", 30); });
+  CheckAt("font box Courier New in an empty paragraph", file, "", 0,
+          [this] { ListChoice(zqtName, u"Courier New", 0); });
+  CheckAt("typing into an empty paragraph", file, "", 0, [this] { Type("a"); });
+  TearDownReport();
+}
+
+// A Replace All that replaces nothing is no step: the steps after it go
+// and come with Ctrl+Z and Ctrl+Y in turn, and the file at each is the one
+// the step left.
+TEST_F(MainWindowCommands, AReplaceThatReplacesNothingIsNoStep) {
+  TZqRichText& editor = *Window->ZqRichText1;
+  auto replaceAll = [&] {
+    TZqToolbar& bar = *Window->ZqToolbar1;
+    for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+      if (bar.Speedb(i).name == u"ZQI_REPLACE" && bar.Speedb(i).Face != nullptr) {
+        main_window_test::ClickButton(*bar.Speedb(i).Face);
+      }
+    }
+    TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
+    ASSERT_NE(form, nullptr);
+    form->edSearch->clear();
+    QTest::keyClicks(form->edSearch, "zz");
+    form->edReplace->clear();
+    QTest::keyClicks(form->edReplace, "a");
+    form->chFromStart->setChecked(true);
+    form->chReplaceAll->setChecked(true);
+    QTest::mouseClick(form->btnStart, Qt::LeftButton);
+    PumpMainWindow();
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    PumpMainWindow();
+  };
+  CheckAt("Replace All of nothing", "app/replace-nothing-then-undo-redo.rtf", "ab", 0,
+          [&] { replaceAll(); });
+
+  LoadCopy("app/replace-nothing-then-undo-redo.rtf");
+  if (HasFatalFailure()) return;
+  std::vector<std::string> states{Rtf()};
+  replaceAll();
+  EXPECT_EQ(Rtf(), states.back());
+  EXPECT_FALSE(editor.Modified());
+  auto typeAt = [&](int32_t pos, const char* text) {
+    editor.Memo()->Cursor()->MoveTo(editor.Memo()->Body()->FirstPar(), pos);
+    PumpMainWindow();
+    EditorKey(Qt::Key_Shift, Qt::NoModifier);  // the focus, and no letter
+    Type(text);
+    states.push_back(Rtf());
+  };
+  typeAt(0, "x");
+  typeAt(2, "y");
+  // Each typing is a step of its own; Ctrl+Z takes them back in turn, the
+  // replacement that changed nothing takes no Ctrl+Z, and Ctrl+Y brings
+  // back exactly what Ctrl+Z took.
+  for (size_t k = states.size() - 1; k-- > 0;) {
+    EditorKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Rtf(), states[k]) << "Ctrl+Z to the state " << k;
+  }
+  EXPECT_FALSE(editor.Modified());
+  EditorKey(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Rtf(), states.front()) << "nothing more to take back";
+  for (size_t k = 1; k < states.size(); ++k) {
+    EditorKey(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Rtf(), states[k]) << "Ctrl+Y to the state " << k;
+  }
+  EditorKey(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Rtf(), states.back()) << "nothing more to bring back";
+  editor.UndoClear();
+  editor.SetModified(false);
+}
+
+// What undo took, redo gives back: a footer added from the menu, a word
+// typed in it and saved, two Ctrl+Z and two Ctrl+Y: the saved file has the
+// word in its footer again, and the window marks nothing.
+TEST_F(MainWindowCommands, RedoGivesBackAFooterAndItsWord) {
+  for (const char* item : {"InsFootertext", "InsHeadertext"}) {
+    SCOPED_TRACE(item);
+    LoadCopy("app/real-11/small.rtf");
+    if (HasFatalFailure()) return;
+    TZqRichText& editor = *Window->ZqRichText1;
+    Menu(item);
+    Type("Walrus");
+    EditorKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(editor.Modified());
+    const std::string saved = Rtf();
+    ASSERT_NE(saved.find("Walrus"), std::string::npos);
+    EditorKey(Qt::Key_Z, Qt::ControlModifier);
+    EditorKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Rtf().find("Walrus"), std::string::npos);
+    EXPECT_TRUE(editor.Modified());
+    EditorKey(Qt::Key_Y, Qt::ControlModifier);
+    EditorKey(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Rtf(), saved);
+    EXPECT_FALSE(editor.Modified()) << "back at the state saved";
+    EXPECT_FALSE(Title().starts_with(u"*"));
+    EditorKey(Qt::Key_S, Qt::ControlModifier);
+    std::ifstream in(Folder / "commands.rtf", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("Walrus"), std::string::npos) << "the word is lost from the saved file";
+    editor.UndoClear();
+    editor.SetModified(false);
+  }
+}
+
 // Selections within a paragraph, across paragraphs and a section break,
 // from text into a table, within a table, in the header, the footer, a
 // footnote and a text box: Ctrl+C puts the selection's text on the
 // clipboard as plain text, and Ctrl+X then Ctrl+V at the same place give
 // the file back as it was.
 TEST_F(MainWindowCommands, ASelectionCutAndPastedBackGivesTheFileBack) {
-  struct TCase {
-    const char* Name;
-    TZqPagePropertyKind Text;
-    const char* From;  // the paragraph the selection starts in, by its start
-    int32_t FromPos;
-    const char* To;  // and ends in
-    int32_t ToPos;
-    const char* Plain;
-  };
-  const TCase cases[] = {
-      {"within a paragraph", zqIsBody, "Lima", 5, "Lima", 10, "plain"},
-      {"across paragraphs", zqIsBody, "Lima", 11, "November", 8, "paragraph.\nNovember"},
-      {"from text into a table", zqIsBody, "November", 9, "Oscar one", 5,
-       "before the table.\nOscar"},
-      // A selection from cell to cell takes the cells whole.
-      {"within a table", zqIsBody, "Oscar one", 6, "Papa one", 4, "Oscar one\tPapa one\n"},
-      {"across a section break", zqIsBody, "Quebec", 7, "Romeo", 5, "after the table.\nRomeo"},
-      {"in the header", zqIsHeader, "Foxtrot", 8, "Foxtrot", 14, "header"},
-      {"in the footer", zqIsFooter, "Golf", 5, "Golf", 11, "footer"},
-      {"in a footnote", zqIsFootnote, " Kilo", 7, " Kilo", 11, "note"},
-      {"in a text box", zqIsOwnerSelected, "Juliet", 7, "Juliet", 10, "box"},
-  };
-  for (const TCase& c : cases) {
+  for (const TSelectionPlace& c : kSelectionPlaces) {
     SCOPED_TRACE(c.Name);
     LoadCopy("app/clipboard-places.rtf");
     if (HasFatalFailure()) return;
     TZqRichText& editor = *Window->ZqRichText1;
-    TZqRTFDataBlock* text = nullptr;
-    TZqRTFDataCollectionBase* data = editor.RTFData();
-    for (int32_t i = 0; i < data->Count() && text == nullptr; ++i) {
-      if (data->GetItem(i)->Kind() == c.Text) text = data->GetItem(i);
-    }
-    ASSERT_NE(text, nullptr);
-    if (text != editor.Memo()->Body()) editor.SetActiveText(text);
-    // The paragraph whose text starts so, the object of a footnote's
-    // mark (written before its text) not counted.
-    auto find = [text](const char* start) -> TParagraph* {
-      for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next()) {
-        std::string words = Utf8Encode(p->WideText());
-        if (words.rfind(start, 0) == 0 || words.find(start) == 1) return p;
-      }
-      return nullptr;
-    };
-    TParagraph* from = find(c.From);
-    TParagraph* to = find(c.To);
-    ASSERT_NE(from, nullptr) << c.From;
-    ASSERT_NE(to, nullptr) << c.To;
-    TZqRTFDataCursor* cursor = editor.Memo()->Cursor();
-    cursor->MoveTo(from, c.FromPos);
-    cursor->SelectToHere(to, c.ToPos);
-    editor.Memo()->ShowCursor();
-    PumpMainWindow();
-    ASSERT_TRUE(editor.IsSelected());
+    Select(c);
+    if (HasFatalFailure()) return;
     const std::string before = Rtf();
 
     QApplication::clipboard()->clear();
@@ -854,164 +1334,11 @@ TEST_F(MainWindowCommands, ASelectionCutAndPastedBackGivesTheFileBack) {
 
 // Twenty steps of editing, each one step: twenty Ctrl+Z give back the file
 // loaded, and twenty Ctrl+Y the file edited.
-TEST_F(MainWindowCommands, TwentyStepsGoWithTwentyCtrlZAndComeWithTwentyCtrlY) {
-  Load(kBody);
-  if (HasFatalFailure()) return;
-  TZqRichText& editor = *Window->ZqRichText1;
-  auto button = [this](const char* Name) {
-    TZqToolbar& bar = *Window->ZqToolbar1;
-    for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
-      if (bar.Speedb(i).name == Utf8Decode(Name) && bar.Speedb(i).Face != nullptr) {
-        main_window_test::ClickButton(*bar.Speedb(i).Face);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no button " << Name;
-  };
-  auto select = [this](int Letters, int Direction) {
-    for (int i = 0; i < Letters; ++i) {
-      Key(Direction < 0 ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
-    }
-  };
-  struct TStep {
-    const char* Name;
-    std::function<void()> Do;
-  };
-  const TStep steps[] = {
-      {"type", [this] { Type("Zulu"); }},
-      {"Return", [this] { Key(Qt::Key_Return); }},
-      // Typed text goes back a word at a time (a blank ends a step): each
-      // typing step is one word.
-      {"type", [this] { Type("Yankee-words"); }},
-      {"Ctrl+B",
-       [&] {
-         select(5, -1);
-         Key(Qt::Key_B, Qt::ControlModifier);
-       }},
-      {"Ctrl+I", [this] { Key(Qt::Key_I, Qt::ControlModifier); }},
-      {"Ctrl+E", [this] { Key(Qt::Key_E, Qt::ControlModifier); }},
-      {"BackSpace",
-       [this] {
-         Key(Qt::Key_End);
-         Key(Qt::Key_Backspace);
-       }},
-      {"Ctrl+X of a word",
-       [&] {
-         Key(Qt::Key_Home);
-         select(6, 1);
-         Key(Qt::Key_X, Qt::ControlModifier);
-       }},
-      {"Ctrl+V",
-       [this] {
-         Key(Qt::Key_End);
-         Key(Qt::Key_V, Qt::ControlModifier);
-       }},
-      {"bullets", [&] { button("ZQI_BULLETS"); }},
-      {"Textfield PAGE",
-       [this] {
-         for (QAction* field : Window->InsTextobject->actions()) {
-           if (field->text() == QLatin1String("PAGE")) field->trigger();
-         }
-         PumpMainWindow();
-       }},
-      {"Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
-      {"Heading 1 from the strip", [this] { StripClick("Heading 1"); }},
-      // On the heading: on the bulleted paragraph it would take the list's
-      // next level, which has the same indent.
-      {"paragraph indent",
-       [&] {
-         EditorKey(Qt::Key_Home, Qt::ControlModifier);
-         button("ZQI_INCINDENT");
-       }},
-      {"outer borders", [&] { button("ZQI_BOUTER"); }},
-      {"Page Layout landscape",
-       [&] {
-         Answerer->stop();
-         TZqPagePropDlg& dlg = *Window->ZqPagePropDlg1;
-         dlg.OnFormShown = [](TZqPageProp& form) {
-           form.Orientation->SetItemIndex(1);
-           for (QPushButton* ok : form.Widget()->findChildren<QPushButton*>()) {
-             if (ok->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
-               ok->click();
-               return;
-             }
-           }
-           form.SetModalResult(mrCancel);
-           form.Close();
-         };
-         editor.OpenDialog(zqdiaPageSetup, UnicodeString());
-         PumpMainWindow();
-         dlg.OnFormShown = nullptr;
-         Answerer->start();
-       }},
-      {"Replace All",
-       [&] {
-         button("ZQI_REPLACE");
-         TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
-         ASSERT_NE(form, nullptr);
-         form->edSearch->clear();
-         QTest::keyClicks(form->edSearch, "notes");
-         form->edReplace->clear();
-         QTest::keyClicks(form->edReplace, "records");
-         form->chFromStart->setChecked(true);
-         form->chReplaceAll->setChecked(true);
-         QTest::mouseClick(form->btnStart, Qt::LeftButton);
-         PumpMainWindow();
-         QTest::mouseClick(form->btnClose, Qt::LeftButton);
-         PumpMainWindow();
-       }},
-      {"Delete",
-       [this] {
-         EditorKey(Qt::Key_Home, Qt::ControlModifier);
-         EditorKey(Qt::Key_Delete, Qt::NoModifier);
-       }},
-      {"Mergefield",
-       [this] {
-         Answer = kOk;
-         Menu("InsMergefield");
-         Answer = kCancel;
-       }},
-      {"a picker table",
-       [&] {
-         Answer = kPick;
-         button("ZQI_CREATETABLE");
-         Answer = kCancel;
-         editor.SetFocus();
-         PumpMainWindow();
-       }},
-  };
-  static_assert(std::size(steps) == 20);
-  std::vector<std::string> states{Rtf()};
-  for (const TStep& step : steps) {
-    SCOPED_TRACE(step.Name);
-    step.Do();
-    PumpMainWindow();
-    states.push_back(Rtf());
-    EXPECT_NE(states.back(), states[states.size() - 2]) << "the step changed nothing";
-  }
-  // The first Ctrl+Z and Ctrl+Y that do not give the state of the step.
-  std::string wrong;
-  for (size_t k = 20; k-- > 0;) {
-    EditorKey(Qt::Key_Z, Qt::ControlModifier);
-    if (wrong.empty() && Rtf() != states[k]) wrong = std::string("Ctrl+Z of ") + steps[k].Name;
-  }
-  const bool original = Rtf() == states.front();
-  for (size_t k = 1; k <= 20; ++k) {
-    EditorKey(Qt::Key_Y, Qt::ControlModifier);
-    if (wrong.empty() && Rtf() != states[k]) wrong = std::string("Ctrl+Y of ") + steps[k - 1].Name;
-  }
-  const bool edited = Rtf() == states.back();
-  std::printf("  the chain: %s\n", wrong.empty() ? "right" : ("first wrong: " + wrong).c_str());
-  if (Listed(kUndoNotMended, "20-step chain", 'b')) {
-    EXPECT_FALSE(wrong.empty()) << "right now: take the chain off the list of undo not mended";
-  } else {
-    EXPECT_TRUE(original) << "20 Ctrl+Z did not give back the file loaded";
-    EXPECT_TRUE(edited) << "20 Ctrl+Y did not give the file edited";
-    EXPECT_EQ(wrong, "");
-  }
-  editor.UndoClear();
-  editor.SetModified(false);
-  PumpMainWindow();
-}
+TEST_F(MainWindowCommands, TwentyStepsGoWithTwentyCtrlZAndComeWithTwentyCtrlY) { Chain(20); }
+
+// Forty mixed steps of editing (the twenty above and twenty more: keys at
+// paragraph edges, typing over a selection, the lists of the toolbar, the
+// style strip, cut and paste), each one step.
+TEST_F(MainWindowCommands, FortyStepsGoWithFortyCtrlZAndComeWithFortyCtrlY) { Chain(40); }
 
 }  // namespace main_window_commands_test

@@ -77,19 +77,11 @@ protected:
 
   // The document as saved, for comparing before and after: with the caret
   // at the start of the paragraph, where the style sheet is written the
-  // same way each time, and without the font table, which keeps a font
-  // that was once chosen or typed in after undo took it away again.
+  // same way each time. The font table and the style sheet are compared
+  // too: a font or a style an undo leaves behind is a change of the file.
   std::string Comparable() {
     Editor().SetSelStart(kParagraphStart);
-    std::string rtf = Rtf();
-    const size_t start = rtf.find("{\\fonttbl");
-    if (start == std::string::npos) return rtf;
-    size_t end = start;
-    for (int depth = 0; end < rtf.size(); ++end) {
-      if (rtf[end] == '{') ++depth;
-      if (rtf[end] == '}' && --depth == 0) break;
-    }
-    return rtf.erase(start, end + 1 - start);
+    return Rtf();
   }
 
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -341,19 +333,10 @@ protected:
     PumpMainWindow();
   }
 
-  // The document as saved, without the font table (a font once chosen
-  // stays in it).
+  // The document as saved, font table and style sheet included.
   std::string Saved() {
     PumpMainWindow();
-    std::string rtf = Utf8Encode(Editor().SaveToString(u"RTF"));
-    const size_t start = rtf.find("{\\fonttbl");
-    if (start == std::string::npos) return rtf;
-    size_t end = start;
-    for (int depth = 0; end < rtf.size(); ++end) {
-      if (rtf[end] == '{') ++depth;
-      if (rtf[end] == '}' && --depth == 0) break;
-    }
-    return rtf.erase(start, end + 1 - start);
+    return Utf8Encode(Editor().SaveToString(u"RTF"));
   }
 
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -393,8 +376,6 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
     std::string Name;
     std::function<void()> Run;
     bool Timed = false;  // the field shows the time: its digits differ
-    // The footnote's style stays in the style sheet once it was made.
-    bool StyleStays = false;
   };
   std::vector<TCase> cases = {
       {"Insert > Image", [this] { Menu("InsImage"); }},
@@ -402,7 +383,7 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
       {"Insert > Columns > 2", [this] { Menu("N21"); }},
       {"Insert > Columns > 3", [this] { Menu("N31"); }},
       {"Insert > Insert Embedded Data", [this] { Menu("InsertEmbeddedData1"); }},
-      {"Insert > Footnote", [this] { Menu("InsFootnote"); }, false, true},
+      {"Insert > Footnote", [this] { Menu("InsFootnote"); }},
       {"Insert > Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
       {"Insert > Textbox", [this] { Menu("extboxQuorvexPremium1"); }},
       {"Insert > Bookmark", [this] { Menu("Bookmark1"); }},
@@ -410,7 +391,7 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
       {"toolbar Insert Image", [this] { Button(u"ZQI_INSIMG"); }},
       {"toolbar Insert Page Nr", [this] { Button(u"ZQI_INSPAG"); }},
       {"toolbar Insert Page Count", [this] { Button(u"ZQI_INSPC"); }},
-      {"toolbar Insert Footnote", [this] { Button(u"ZQI_INSFOOT"); }, false, true},
+      {"toolbar Insert Footnote", [this] { Button(u"ZQI_INSFOOT"); }},
   };
   for (QAction* field : Window->InsTextobject->actions()) {
     const std::string text = field->text().toStdString();
@@ -423,10 +404,6 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
   ASSERT_EQ(cases.size(), 22u);
   const auto same = [](std::string rtf, bool Timed) {
     return Timed ? std::regex_replace(rtf, std::regex("[0-9]+"), "#") : rtf;
-  };
-  const auto withoutStyles = [](std::string rtf, bool StyleStays) {
-    static const std::regex sheet("\\{\\\\stylesheet[^}]*\\}\\}\r?\n?");
-    return StyleStays ? std::regex_replace(rtf, sheet, "") : rtf;
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -444,15 +421,14 @@ TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
     PumpMainWindow();
     const std::string inserted = Saved();
     ASSERT_NE(inserted, typed) << "the command changed nothing";
-    const auto text = [&](const std::string& rtf) { return withoutStyles(rtf, c.StyleStays); };
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(typed)) << "one Ctrl+Z did not take back the command alone";
+    EXPECT_EQ(Saved(), typed) << "one Ctrl+Z did not take back the command alone";
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(same(Saved(), c.Timed), same(inserted, c.Timed)) << "Ctrl+Y did not do it again";
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(typed));
+    EXPECT_EQ(Saved(), typed);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(text(Saved()), text(loaded)) << "the X is the step before";
+    EXPECT_EQ(Saved(), loaded) << "the X is the step before";
   }
 }
 

@@ -60,6 +60,13 @@ protected:
   int Count(int32_t code) const {
     return static_cast<int>(std::count(codes.begin(), codes.end(), code));
   }
+  // The parameter of the newest update of the code (-1: none).
+  int32_t LastParam(int32_t code) const {
+    for (size_t i = codes.size(); i-- > 0;) {
+      if (codes[i] == code) return params[i];
+    }
+    return -1;
+  }
 
   TProtocolEditor editor;
   TZqRTFDataCollectionBase* data = nullptr;
@@ -150,11 +157,11 @@ TEST_F(EditorProtocol, ModifiedPostsOnChangeAndTicksEveryTime) {
   editor.SetModified(true);
   EXPECT_TRUE(editor.Modified());
   EXPECT_EQ(Count(53), 1);
-  EXPECT_EQ(params.back(), 1);
+  EXPECT_EQ(LastParam(53), 1);
   EXPECT_EQ(editor._ModifiedTick, tick + 2);
   editor.SetModified(false);
   EXPECT_EQ(Count(53), 2);
-  EXPECT_EQ(params.back(), 0);
+  EXPECT_EQ(LastParam(53), 0);
   EXPECT_EQ(editor._ModifiedTick, tick + 2);
 }
 

@@ -368,8 +368,15 @@ int DriveHeaderDialog(const std::string& self, const std::string& program,
     ok = CaretBeforeNotes(run) && Click(run.Window, run.At.at("HeaderButton").center()) &&
          FindWindow(kManagerTitle, manager, 60);
     // The add menu under Add Header; its first item is All pages.
-    ok = ok && Painted(manager, workdir) && Click(manager, run.At.at("AddHeader").center()) &&
-         Run("xdotool sleep 0.5 key Down Return") && PointerAway(run.Window) &&
+    const QImage managerShown =
+        ok && Painted(manager, workdir) ? FocusStep(run, workdir, "header-manager", QImage())
+                                        : QImage();
+    ok = ok && Click(manager, run.At.at("AddHeader").center()) &&
+         Run("xdotool sleep 0.5 key Down Return") && PointerAway(run.Window);
+    // The word is typed once the new header shows its frame, as a user
+    // types it: keys sent before the menu's choice has run belong to the
+    // manager's window, which has the keyboard until then.
+    ok = ok && !FocusStep(run, workdir, "header-added", managerShown).isNull() &&
          Run("xdotool type --delay 60 Head");
     FocusStep(run, workdir, "header-typed", before);
     Report("Header and Footer, Add Header for all pages, a word typed", ok, start);

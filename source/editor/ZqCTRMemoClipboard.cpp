@@ -86,18 +86,21 @@ TCopiedPiece& LastCopiedPiece() {
   return piece;
 }
 
-// A print of a clipboard block of a format: the bytes up to the zeros
-// that only fill it. A paste compares it with the prints of a cut's copy.
+// The blocks of a text format as far as their zeros at the end, which only
+// fill them.
+size_t UsedSize(const uint8_t* bytes, size_t n) {
+  while (n > 0 && bytes[n - 1] == 0) --n;
+  return n;
+}
+
+// A print of a clipboard block of a format: the bytes up to the zeros that
+// only fill them (0 for a block without any). A copy notes the prints of
+// the blocks it wrote; a paste compares the print of what it got with them
+// (the cut it may put back, the selection it may leave as it is).
 uint64_t PrintOf(UINT format, const uint8_t* data, size_t size) {
-  while (size > 0 && data[size - 1] == 0) --size;
+  size = UsedSize(data, size);
   if (size == 0) return 0;
-  uint64_t hash = 14695981039346656037ull;
-  auto mix = [&hash](uint8_t byte) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  };
-  for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(format >> (8 * i)));
-  for (size_t i = 0; i < size; ++i) mix(data[i]);
+  const uint64_t hash = ZqHashBytes(ZqHashMix(0xC0B1, format), data, size);
   return hash != 0 ? hash : 1;
 }
 
@@ -112,15 +115,6 @@ UnicodeString PlainTextOf(const uint8_t* data, size_t size) {
   }
   return text;
 }
-
-// The blocks of a text format as far as their zeros at the end, which only
-// fill them.
-size_t UsedSize(const uint8_t* bytes, size_t n) {
-  while (n > 0 && bytes[n - 1] == 0) --n;
-  return n;
-}
-
-uint64_t BlockHash(const uint8_t* bytes, size_t n) { return ZqHashBytes(0xC0B1, bytes, n); }
 
 // The selection as it stands: its place, its characters, their attribute
 // entries and objects, the paragraphs' own attributes and the cells marked.
@@ -168,8 +162,7 @@ struct TCopiedSelection {
   uint64_t Selection = 0;
   struct TBlock {
     UINT Format = 0;
-    size_t Size = 0;
-    uint64_t Hash = 0;
+    uint64_t Print = 0;
   };
   std::vector<TBlock> Blocks;
 };
@@ -393,12 +386,16 @@ bool TZqCustomRtfEdit::CopyToClipboardEx(bool CompleteText) {
       TZqClipboardFormatSet formats;
       SaveClipboardFormats(CompleteText, formats);
       copied = CopyFormatsToClipboard(*this, formats);
-      FCutPrints.clear();
-      if (copied && FInCutToClipboard) {
+      // One print of each block written serves the cut's notes and the
+      // selection's own copy alike.
+      std::vector<uint64_t> prints;
+      if (copied) {
         for (const TZqClipboardFormatData& data : formats) {
-          FCutPrints.push_back(PrintOf(data.Format, data.Bytes.data(), data.Bytes.size()));
+          prints.push_back(PrintOf(data.Format, data.Bytes.data(), data.Bytes.size()));
         }
       }
+      FCutPrints.clear();
+      if (FInCutToClipboard) FCutPrints = prints;
       TCopiedPiece& piece = LastCopiedPiece();
       piece = {};
       TCopiedSelection& copiedSelection = LastCopiedSelection();
@@ -407,9 +404,8 @@ bool TZqCustomRtfEdit::CopyToClipboardEx(bool CompleteText) {
         copiedSelection.Editor = this;
         copiedSelection.Tick = _ModifiedTick;
         copiedSelection.Selection = SelectionFingerprint(*cursor);
-        for (const TZqClipboardFormatData& data : formats) {
-          const size_t used = UsedSize(data.Bytes.data(), data.Bytes.size());
-          copiedSelection.Blocks.push_back({data.Format, used, BlockHash(data.Bytes.data(), used)});
+        for (size_t i = 0; i < formats.size(); ++i) {
+          copiedSelection.Blocks.push_back({formats[i].Format, prints[i]});
         }
         for (const TZqClipboardFormatData& data : formats) {
           if (data.Format == CF_UNICODETEXT)
@@ -960,10 +956,10 @@ bool TZqCustomRtfEdit::HoldsSelectionAsIs(UINT Format, const uint8_t* Data, size
   // Only this editor's last copy, with nothing changed here since.
   const TCopiedSelection& copied = LastCopiedSelection();
   if (copied.Editor != this || copied.Tick != _ModifiedTick) return false;
-  const size_t size = UsedSize(Data, Size);
   for (const TCopiedSelection::TBlock& block : copied.Blocks) {
     if (block.Format != Format) continue;
-    return size > 0 && block.Size == size && block.Hash == BlockHash(Data, size) &&
+    const uint64_t print = PrintOf(Format, Data, Size);
+    return print != 0 && block.Print == print &&
            copied.Selection == SelectionFingerprint(*FMemo->Cursor());
   }
   return false;
